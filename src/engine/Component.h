@@ -1,0 +1,84 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "engine/Routine.h"
+
+namespace evolve {
+
+class Engine;
+class SceneObject;
+class PreferenceStore;
+
+using TypeKey = const void*;
+template <class T>
+TypeKey TypeKeyOf() {
+    static const char key = 0;
+    return &key;
+}
+
+// Base of every component. The engine calls the hooks on the main thread in the frame order of
+// the engine contract; switched-off components (or those on inactive objects) get none.
+class Component {
+public:
+    virtual ~Component() = default;
+
+    virtual const char* TypeName() const = 0;
+    virtual TypeKey Type() const = 0;
+    virtual std::unique_ptr<Component> Clone() const = 0;
+
+    // The hooks.
+    virtual void OnCreate() {}
+    virtual void OnFrame() {}
+    virtual void OnFixedStep() {}
+    virtual void OnPause(bool /*paused*/) {}
+    virtual void OnFocus(bool /*focused*/) {}
+    virtual void OnQuit() {}
+    virtual void OnDestroy() {}
+
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    bool IsActiveAndEnabled() const;
+    bool Created() const { return created_; }
+
+    SceneObject& Object() const { return *object_; }
+    Engine& GetEngine() const;
+    PreferenceStore& Prefs() const;
+
+    // Starts a routine owned by this component; it runs to its first wait at once.
+    void StartRoutine(Routine routine);
+    // Cancels every routine of this component (safe from inside one of them).
+    void StopAllRoutines();
+
+protected:
+    Component() = default;
+    Component(const Component& other) : enabled_(other.enabled_) {}
+    Component& operator=(const Component&) = delete;
+
+    // Called once the component sits on its object (templates included).
+    virtual void OnAttached() {}
+    // Called when the object leaves (also for templates), after OnDestroy.
+    virtual void OnDetached() {}
+
+private:
+    friend class SceneObject;
+    friend class Engine;
+    SceneObject* object_ = nullptr;
+    bool enabled_ = true;
+    bool created_ = false;
+    bool pendingCreate_ = false;
+    bool pendingFocus_ = false;
+};
+
+}  // namespace evolve
+
+// Declares the name, type key and copy of a component class.
+#define EVOLVE_COMPONENT(T)                                                        \
+public:                                                                            \
+    static constexpr const char* kTypeName = #T;                                   \
+    const char* TypeName() const override { return kTypeName; }                    \
+    ::evolve::TypeKey Type() const override { return ::evolve::TypeKeyOf<T>(); }   \
+    std::unique_ptr<::evolve::Component> Clone() const override {                  \
+        return std::make_unique<T>(*this);                                         \
+    }

@@ -1,0 +1,565 @@
+#include "engine/Engine.h"
+
+#include <algorithm>
+
+#include "engine/Camera.h"
+#include "engine/Log.h"
+#include "platform/PreferenceStore.h"
+
+namespace evolve {
+
+Engine::Engine(PreferenceStore& prefs, uint64_t seed) : prefs_(prefs), random_(seed), ui_(*this) {
+    slots_.emplace_back();  // slot 0 stays empty: index 0 never names an object
+}
+
+Engine::~Engine() { Shutdown(); }
+
+void Engine::Shutdown() {
+    // Everything leaves: OnDestroy while the scene is still whole, then free it all.
+    std::vector<SceneObject*> all = objects_;
+    for (SceneObject* o : all) {
+        if (o->destroyed_ || o->left_) continue;
+        o->left_ = true;
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component* c = o->components_[i].get();
+            if (c->created_) c->OnDestroy();
+        }
+    }
+    for (auto& r : routines_) {
+        if (r->handle) r->handle.destroy();
+        r->handle = {};
+    }
+    routines_.clear();
+    for (SceneObject* o : objects_) o->destroyed_ = true;
+    for (SceneObject* o : templates_) o->destroyed_ = true;
+    std::vector<SceneObject*> batch = objects_;
+    batch.insert(batch.end(), templates_.begin(), templates_.end());
+    objects_.clear();
+    templates_.clear();
+    for (SceneObject* o : batch) RemoveObject(o);
+    destroyQueue_.clear();
+    pendingCreate_.clear();
+}
+
+// --- scenes -----------------------------------------------------------------------------
+
+void Engine::RegisterScene(int buildIndex, std::string name, SceneBuilder build) {
+    scenes_[buildIndex] = SceneEntry{std::move(name), std::move(build)};
+}
+
+bool Engine::LoadScene(int buildIndex) {
+    if (!scenes_.count(buildIndex)) {
+        Log::Warn("no scene with build index " + std::to_string(buildIndex));
+        return false;
+    }
+    SwitchScene(buildIndex);
+    return true;
+}
+
+std::shared_ptr<SceneLoad> Engine::LoadSceneAsync(int buildIndex) {
+    if (!scenes_.count(buildIndex)) {
+        Log::Warn("no scene with build index " + std::to_string(buildIndex));
+        return nullptr;
+    }
+    auto load = std::make_shared<SceneLoad>();
+    load->buildIndex = buildIndex;
+    pendingLoad_ = load;
+    return load;
+}
+
+void Engine::KeepAcrossLoads(SceneObject* object) {
+    if (!object || object->template_) return;
+    while (object->parent_) object = object->parent_;  // whole trees survive
+    std::vector<SceneObject*> stack{object};
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        o->sceneId_ = kSurvivingScene;
+        stack.insert(stack.end(), o->children_.begin(), o->children_.end());
+    }
+}
+
+void Engine::SwitchScene(int buildIndex) {
+    // The replaced scenes' components get OnDestroy while their scene is still whole (the
+    // board counts itself there), then the objects go.
+    std::vector<SceneObject*> leaving;
+    for (SceneObject* o : objects_) {
+        if (o->sceneId_ != kSurvivingScene && !o->destroyed_) leaving.push_back(o);
+    }
+    for (SceneObject* o : leaving) {
+        if (o->left_) continue;
+        o->left_ = true;
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component* c = o->components_[i].get();
+            if (c->created_) c->OnDestroy();
+        }
+    }
+    for (SceneObject* o : leaving) MarkDestroyed(o);
+    RemoveDestroyed();  // the leaving objects and whatever their hooks destroyed, once each
+    std::vector<SceneObject*> oldTemplates;
+    for (SceneObject* t : templates_) {
+        if (t->sceneId_ != kSurvivingScene) oldTemplates.push_back(t);
+    }
+    std::erase_if(templates_, [](SceneObject* t) { return t->sceneId_ != kSurvivingScene; });
+    for (SceneObject* t : oldTemplates) RemoveObject(t);
+
+    const SceneEntry& entry = scenes_.at(buildIndex);
+    active_ = SceneInfo{nextSceneId_++, buildIndex, entry.name};
+    buildingScene_ = active_.id;
+    entry.build(*this);
+    buildingScene_ = -1;
+    prefs_.Save();
+    if (onSceneChanged) onSceneChanged();
+}
+
+// --- objects ----------------------------------------------------------------------------
+
+SceneObject* Engine::NewObject(std::string name, SceneObject* parent, bool isTemplate,
+                               int sceneId) {
+    uint32_t slot;
+    if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(slots_.size());
+        slots_.emplace_back();
+    }
+    auto* o = new SceneObject(this, std::move(name), sceneId, isTemplate);
+    slots_[slot].object.reset(o);
+    o->slot_ = slot;
+    o->generation_ = slots_[slot].generation;
+    o->creationId_ = nextCreationId_++;
+    if (isTemplate) {
+        templates_.push_back(o);
+    } else {
+        objects_.push_back(o);
+        IndexAdd(byName_, o->name_, o);
+        IndexAdd(byTag_, o->tag_, o);
+    }
+    if (parent) {
+        o->parent_ = parent;
+        parent->children_.push_back(o);
+    }
+    return o;
+}
+
+SceneObject* Engine::CreateObject(std::string name, SceneObject* parent) {
+    int scene = parent ? parent->sceneId_ : (buildingScene_ >= 0 ? buildingScene_ : active_.id);
+    bool isTemplate = parent && parent->template_;
+    return NewObject(std::move(name), parent, isTemplate, scene);
+}
+
+SceneObject* Engine::CreateTemplate(std::string name, SceneObject* parent) {
+    int scene = parent ? parent->sceneId_ : (buildingScene_ >= 0 ? buildingScene_ : active_.id);
+    return NewObject(std::move(name), parent, true, scene);
+}
+
+SceneObject* Engine::CloneTree(const SceneObject* original, SceneObject* parent) {
+    int scene = parent ? parent->sceneId_ : (buildingScene_ >= 0 ? buildingScene_ : active_.id);
+    SceneObject* copy = NewObject(original->name_, parent, false, scene);
+    if (original->tag_ != copy->tag_) copy->SetTag(original->tag_);
+    copy->active_ = original->active_;
+    copy->localPosition_ = original->localPosition_;
+    copy->localRotation_ = original->localRotation_;
+    copy->localScale_ = original->localScale_;
+    for (const auto& c : original->components_) copy->Attach(c->Clone());
+    for (const SceneObject* child : original->children_) {
+        if (!child->destroyed_) CloneTree(child, copy);
+    }
+    return copy;
+}
+
+SceneObject* Engine::Spawn(const SceneObject* original, Vec3 position, Quat rotation) {
+    if (!original) {
+        Log::Error("spawn of a missing template");
+        return nullptr;
+    }
+    SceneObject* copy = CloneTree(original, nullptr);
+    copy->localPosition_ = position;
+    copy->localRotation_ = rotation;
+    return copy;
+}
+
+SceneObject* Engine::Spawn(const SceneObject* original, SceneObject* parent) {
+    if (!original) {
+        Log::Error("spawn of a missing template");
+        return nullptr;
+    }
+    if (parent && (parent->destroyed_ || parent->template_)) parent = nullptr;
+    return CloneTree(original, parent);
+}
+
+void Engine::Destroy(SceneObject* object) {
+    if (!object || object->template_) return;
+    MarkDestroyed(object);
+}
+
+void Engine::MarkDestroyed(SceneObject* o) {
+    if (o->destroyed_) return;
+    o->destroyed_ = true;
+    destroyQueue_.push_back(o);
+    for (SceneObject* child : o->children_) MarkDestroyed(child);
+}
+
+void Engine::IndexAdd(Index& index, const std::string& key, SceneObject* o) {
+    auto& list = index[key];
+    // Keep creation order even for objects renamed or retagged later.
+    auto it = std::upper_bound(list.begin(), list.end(), o, [](SceneObject* a, SceneObject* b) {
+        return a->creationId_ < b->creationId_;
+    });
+    list.insert(it, o);
+}
+
+void Engine::IndexRemove(Index& index, const std::string& key, SceneObject* o) {
+    auto it = index.find(key);
+    if (it == index.end()) return;
+    auto& list = it->second;
+    auto pos = std::find(list.begin(), list.end(), o);
+    if (pos != list.end()) list.erase(pos);
+    if (list.empty()) index.erase(it);
+}
+
+void Engine::Renamed(SceneObject* o, const std::string& oldName) {
+    if (o->template_) return;
+    IndexRemove(byName_, oldName, o);
+    IndexAdd(byName_, o->name_, o);
+}
+
+void Engine::Retagged(SceneObject* o, const std::string& oldTag) {
+    if (o->template_) return;
+    IndexRemove(byTag_, oldTag, o);
+    IndexAdd(byTag_, o->tag_, o);
+}
+
+SceneObject* Engine::Find(std::string_view name) const {
+    auto it = byName_.find(name);
+    if (it == byName_.end()) return nullptr;
+    for (SceneObject* o : it->second) {
+        if (!o->destroyed_ && o->ActiveInHierarchy()) return o;
+    }
+    return nullptr;
+}
+
+std::vector<SceneObject*> Engine::FindAllByTag(std::string_view tag) const {
+    std::vector<SceneObject*> out;
+    auto it = byTag_.find(tag);
+    if (it == byTag_.end()) return out;
+    out.reserve(it->second.size());
+    for (SceneObject* o : it->second) {
+        if (!o->destroyed_ && o->ActiveInHierarchy()) out.push_back(o);
+    }
+    return out;
+}
+
+SceneObject* Engine::FindFirstByTag(std::string_view tag) const {
+    auto it = byTag_.find(tag);
+    if (it == byTag_.end()) return nullptr;
+    for (SceneObject* o : it->second) {
+        if (!o->destroyed_ && o->ActiveInHierarchy()) return o;
+    }
+    return nullptr;
+}
+
+size_t Engine::CountByTag(std::string_view tag) const {
+    auto it = byTag_.find(tag);
+    if (it == byTag_.end()) return 0;
+    size_t n = 0;
+    for (SceneObject* o : it->second) n += (!o->destroyed_ && o->ActiveInHierarchy()) ? 1 : 0;
+    return n;
+}
+
+SceneObject* Engine::Resolve(const ObjectRef& ref) const {
+    if (ref.engine_ != this || ref.index_ == 0 || ref.index_ >= slots_.size()) return nullptr;
+    const Slot& s = slots_[ref.index_];
+    if (s.generation != ref.generation_ || !s.object) return nullptr;
+    SceneObject* o = s.object.get();
+    return o->destroyed_ ? nullptr : o;
+}
+
+Camera* Engine::MainCamera() const {
+    SceneObject* o = FindFirstByTag("MainCamera");
+    return o ? o->GetComponent<Camera>() : nullptr;
+}
+
+Vec2 Engine::ScreenToWorld(Vec2 screen) const {
+    Camera* cam = MainCamera();
+    return cam ? Vec2(cam->ScreenToWorld(screen, screenSize_)) : screen;
+}
+
+Vec2 Engine::WorldToScreen(Vec3 world) const {
+    Camera* cam = MainCamera();
+    return cam ? cam->WorldToScreen(world, screenSize_) : Vec2(world);
+}
+
+// --- creation and switching on ------------------------------------------------------------
+
+void Engine::QueueCreate(Component* c) {
+    if (c->created_ || c->pendingCreate_) return;
+    c->pendingCreate_ = true;
+    pendingCreate_.push_back({c->object_->Ref(), c});
+}
+
+void Engine::ComponentSwitchedOn(Component* c) {
+    if (!c->object_ || c->object_->template_) return;
+    if (!c->created_) {
+        QueueCreate(c);
+    } else if (!c->pendingFocus_) {
+        // A component switched on while the app has focus hears about it once.
+        c->pendingFocus_ = true;
+        pendingCreate_.push_back({c->object_->Ref(), c});
+    }
+}
+
+void Engine::RunCreationHooks() {
+    // Components created by creation hooks start in this same step.
+    while (!pendingCreate_.empty()) {
+        std::vector<Pending> batch;
+        batch.swap(pendingCreate_);
+        for (const Pending& p : batch) {
+            SceneObject* o = Resolve(p.object);
+            if (!o) continue;
+            Component* c = p.component;
+            bool wasCreated = c->created_;
+            bool wantsFocus = c->pendingFocus_;
+            c->pendingCreate_ = false;
+            c->pendingFocus_ = false;
+            if (!c->enabled_ || !o->ActiveInHierarchy()) continue;
+            if (!wasCreated) {
+                c->created_ = true;
+                c->OnCreate();
+            } else if (!wantsFocus) {
+                continue;
+            }
+            if (focused_ && c->enabled_ && !o->destroyed_) c->OnFocus(true);
+        }
+    }
+}
+
+// --- the frame ------------------------------------------------------------------------------
+
+void Engine::PostToMainThread(std::function<void()> task) {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    mainThreadQueue_.push_back(std::move(task));
+}
+
+void Engine::QueuePause(bool paused) { platformEvents_.push_back({PlatformEvent::Pause, paused}); }
+void Engine::QueueFocus(bool focused) {
+    platformEvents_.push_back({PlatformEvent::Focus, focused});
+}
+void Engine::RequestQuit() {
+    if (quitRequested_) return;
+    quitRequested_ = true;
+    platformEvents_.push_back({PlatformEvent::Focus, false});
+    platformEvents_.push_back({PlatformEvent::Pause, true});
+    platformEvents_.push_back({PlatformEvent::Quit, true});
+}
+
+void Engine::DeliverPlatformEvents() {
+    std::vector<PlatformEvent> events;
+    events.swap(platformEvents_);
+    for (const PlatformEvent& e : events) {
+        if (quit_) break;
+        if (e.kind == PlatformEvent::Pause) paused_ = e.value;
+        if (e.kind == PlatformEvent::Focus) focused_ = e.value;
+        size_t n = objects_.size();
+        for (size_t i = 0; i < n; ++i) {
+            SceneObject* o = objects_[i];
+            if (o->destroyed_ || !o->ActiveInHierarchy()) continue;
+            for (size_t k = 0; k < o->components_.size(); ++k) {
+                Component* c = o->components_[k].get();
+                if (!c->created_ || !c->enabled_) continue;
+                switch (e.kind) {
+                    case PlatformEvent::Pause: c->OnPause(e.value); break;
+                    case PlatformEvent::Focus: c->OnFocus(e.value); break;
+                    case PlatformEvent::Quit: c->OnQuit(); break;
+                }
+            }
+        }
+        if (e.kind == PlatformEvent::Quit) quit_ = true;
+    }
+}
+
+void Engine::RunFrame(double frameTime) {
+    std::vector<std::function<void()>> tasks;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        tasks.swap(mainThreadQueue_);
+    }
+    for (auto& task : tasks) task();
+
+    DeliverPlatformEvents();
+    if (quit_ || paused_) return;
+
+    double dt = std::clamp(frameTime, 0.0, GameTime::kMaxFrameTime);
+    time_.deltaTime = dt;
+    time_.time += dt;
+    time_.frame += 1;
+
+    input_.Sample();
+    ui_.Route();
+    RunCreationHooks();
+
+    fixedAccumulator_ += dt;
+    int steps = 0;
+    while (fixedAccumulator_ + 1e-9 >= GameTime::kFixedStep &&
+           steps < GameTime::kMaxFixedStepsPerFrame) {
+        fixedAccumulator_ -= GameTime::kFixedStep;
+        ++steps;
+        size_t n = objects_.size();
+        for (size_t i = 0; i < n; ++i) {
+            SceneObject* o = objects_[i];
+            if (o->destroyed_ || !o->ActiveInHierarchy()) continue;
+            for (size_t k = 0; k < o->components_.size(); ++k) {
+                Component* c = o->components_[k].get();
+                if (c->created_ && c->enabled_) c->OnFixedStep();
+            }
+        }
+    }
+    if (steps == GameTime::kMaxFixedStepsPerFrame && fixedAccumulator_ >= GameTime::kFixedStep) {
+        fixedAccumulator_ = 0;  // a slow frame drops the fixed steps it cannot catch up on
+    }
+
+    size_t n = objects_.size();
+    for (size_t i = 0; i < n; ++i) {
+        SceneObject* o = objects_[i];
+        if (o->destroyed_ || !o->ActiveInHierarchy()) continue;
+        for (size_t k = 0; k < o->components_.size(); ++k) {
+            Component* c = o->components_[k].get();
+            if (c->created_ && c->enabled_) c->OnFrame();
+        }
+    }
+
+    StepRoutines(false);
+    StepRoutines(true);
+    RemoveDestroyed();
+    if (pendingLoad_) {
+        auto load = std::move(pendingLoad_);
+        SwitchScene(load->buildIndex);
+        load->done = true;
+    }
+}
+
+// --- routines -------------------------------------------------------------------------------
+
+void Engine::StartRoutine(Component* owner, Routine routine) {
+    Routine::Handle h = routine.Release();
+    if (!h) return;
+    routines_.push_back(std::make_unique<RoutineRecord>(RoutineRecord{owner, h}));
+    Resume(*routines_.back());
+}
+
+void Engine::Resume(RoutineRecord& r) {
+    r.running = true;
+    r.handle.promise().wait = RoutineWait{};
+    r.handle.resume();
+    r.running = false;
+    if (r.handle.done() || r.cancelled) {
+        r.cancelled = true;
+        r.handle.destroy();
+        r.handle = {};
+        return;
+    }
+    RoutineWait& w = r.handle.promise().wait;
+    w.frame = time_.frame;
+    if (w.kind == RoutineWait::Kind::Seconds) w.resumeAt = time_.time + w.seconds;
+}
+
+void Engine::StopRoutines(Component* owner) {
+    for (auto& r : routines_) {
+        if (r->owner != owner || r->cancelled) continue;
+        r->cancelled = true;
+        // A running routine (the one that asked) is destroyed once it suspends.
+        if (!r->running && r->handle) {
+            r->handle.destroy();
+            r->handle = {};
+        }
+    }
+}
+
+size_t Engine::RoutineCount() const {
+    size_t n = 0;
+    for (const auto& r : routines_) n += (!r->cancelled && r->handle) ? 1 : 0;
+    return n;
+}
+
+void Engine::StepRoutines(bool endOfFrame) {
+    inRoutineStep_ = true;
+    size_t n = routines_.size();
+    for (size_t i = 0; i < n; ++i) {
+        RoutineRecord* r = routines_[i].get();
+        if (r->cancelled || !r->handle) continue;
+        const SceneObject& o = r->owner->Object();
+        if (o.destroyed_ || !o.ActiveInHierarchy()) continue;
+        const RoutineWait& w = r->handle.promise().wait;
+        bool ready = false;
+        if (endOfFrame) {
+            ready = w.kind == RoutineWait::Kind::EndOfFrame;
+        } else {
+            switch (w.kind) {
+                case RoutineWait::Kind::None: ready = true; break;
+                case RoutineWait::Kind::Seconds: ready = time_.time + 1e-9 >= w.resumeAt; break;
+                case RoutineWait::Kind::NextFrame: ready = time_.frame > w.frame; break;
+                case RoutineWait::Kind::Until: ready = !w.until || w.until(); break;
+                case RoutineWait::Kind::EndOfFrame: ready = false; break;
+            }
+        }
+        if (ready) Resume(*r);
+    }
+    inRoutineStep_ = false;
+    SweepRoutines();
+}
+
+void Engine::SweepRoutines() {
+    std::erase_if(routines_, [](const std::unique_ptr<RoutineRecord>& r) {
+        if (!r->cancelled || r->running) return false;
+        if (r->handle) r->handle.destroy();
+        return true;
+    });
+}
+
+// --- destruction ----------------------------------------------------------------------------
+
+void Engine::RemoveDestroyed() {
+    while (!destroyQueue_.empty()) {
+        std::vector<SceneObject*> batch;
+        batch.swap(destroyQueue_);
+        for (SceneObject* o : batch) {
+            if (o->left_) continue;
+            o->left_ = true;
+            for (size_t i = 0; i < o->components_.size(); ++i) {
+                Component* c = o->components_[i].get();
+                if (c->created_) c->OnDestroy();
+            }
+        }
+        Purge(batch);
+    }
+}
+
+void Engine::Purge(const std::vector<SceneObject*>& batch) {
+    std::erase_if(objects_, [](SceneObject* o) { return o->destroyed_; });
+    for (SceneObject* o : batch) RemoveObject(o);
+}
+
+void Engine::RemoveObject(SceneObject* o) {
+    for (auto& c : o->components_) {
+        StopRoutines(c.get());
+        c->OnDetached();
+    }
+    if (o->parent_) {
+        auto& siblings = o->parent_->children_;
+        auto it = std::find(siblings.begin(), siblings.end(), o);
+        if (it != siblings.end()) siblings.erase(it);
+    }
+    for (SceneObject* child : o->children_) child->parent_ = nullptr;
+    o->children_.clear();
+    if (!o->template_) {
+        IndexRemove(byName_, o->name_, o);
+        IndexRemove(byTag_, o->tag_, o);
+    }
+    Slot& s = slots_[o->slot_];
+    s.generation += 1;
+    freeSlots_.push_back(o->slot_);
+    s.object.reset();
+}
+
+}  // namespace evolve

@@ -1,0 +1,226 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/Audio.h"
+#include "engine/Input.h"
+#include "engine/Physics2D.h"
+#include "engine/Random.h"
+#include "engine/SceneObject.h"
+#include "engine/Time.h"
+#include "engine/ui/Ui.h"
+
+namespace evolve {
+
+class Camera;
+class PreferenceStore;
+
+// Shared state of an asynchronous scene load; done from the frame after the new scene was built.
+struct SceneLoad {
+    int buildIndex = -1;
+    bool done = false;
+};
+
+struct SceneInfo {
+    int id = -1;
+    int buildIndex = -1;
+    std::string name;
+};
+
+// Our 2D runtime: scenes by build index, scene objects and their components, the frame loop,
+// routines, time, input, the pointer ray and the UI routing. Everything runs on the main thread;
+// other threads reach it only through PostToMainThread.
+class Engine {
+public:
+    static constexpr int kSurvivingScene = 0;
+
+    explicit Engine(PreferenceStore& prefs, uint64_t seed = 1);
+    ~Engine();
+    // Every object leaves (OnDestroy) and is freed; the engine is empty afterwards.
+    void Shutdown();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // --- scenes -------------------------------------------------------------------------
+    using SceneBuilder = std::function<void(Engine&)>;
+    void RegisterScene(int buildIndex, std::string name, SceneBuilder build);
+    // Replaces every loaded scene now (start-up and tests). False: no such scene.
+    bool LoadScene(int buildIndex);
+    // Replaces every loaded scene at the end of this frame. Null: no such scene.
+    std::shared_ptr<SceneLoad> LoadSceneAsync(int buildIndex);
+    const SceneInfo& ActiveScene() const { return active_; }
+    // The object (and its children) outlive scene loads.
+    void KeepAcrossLoads(SceneObject* object);
+    // Called after every scene change (the store is flushed there too).
+    std::function<void()> onSceneChanged;
+
+    // --- objects ------------------------------------------------------------------------
+    SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr);
+    // A template: outside the scene (never found, never updated, never drawn), with its own
+    // stored placement. It is removed with the scene that created it.
+    SceneObject* CreateTemplate(std::string name, SceneObject* parent = nullptr);
+    // Deep copies (components with their current field values, and children). The first form
+    // places the copy at a world position and rotation with the template's scale; the second
+    // makes it a child of parent with the template's local placement.
+    SceneObject* Spawn(const SceneObject* original, Vec3 position, Quat rotation);
+    SceneObject* Spawn(const SceneObject* original, SceneObject* parent);
+    // Marks the object and its children; they leave at the end of the frame and read as absent
+    // from now on. Twice is harmless.
+    void Destroy(SceneObject* object);
+
+    // The first active object with the name (creation order).
+    SceneObject* Find(std::string_view name) const;
+    // Active objects with the tag, oldest first (from the tag index).
+    std::vector<SceneObject*> FindAllByTag(std::string_view tag) const;
+    SceneObject* FindFirstByTag(std::string_view tag) const;
+    size_t CountByTag(std::string_view tag) const;
+    SceneObject* Resolve(const ObjectRef& ref) const;
+    // Every live object of every loaded scene, templates excluded, in creation order.
+    const std::vector<SceneObject*>& Objects() const { return objects_; }
+    Camera* MainCamera() const;
+
+    // --- the frame ----------------------------------------------------------------------
+    void RunFrame(double frameTime);
+    void PostToMainThread(std::function<void()> task);
+    void QueuePause(bool paused);
+    void QueueFocus(bool focused);
+    // Focus lost, pause, quit, delivered at the start of the next frame.
+    void RequestQuit();
+    bool HasQuit() const { return quit_; }
+    bool Paused() const { return paused_; }
+    bool Focused() const { return focused_; }
+
+    // --- services -----------------------------------------------------------------------
+    PreferenceStore& Prefs() const { return prefs_; }
+    Random& Rand() { return random_; }
+    const GameTime& Time() const { return time_; }
+    Input& GetInput() { return input_; }
+    const Input& GetInput() const { return input_; }
+    Physics2D& Physics() { return physics_; }
+    const Physics2D& Physics() const { return physics_; }
+    UiSystem& Ui() { return ui_; }
+    AudioOutput& Audio() { return *audio_; }
+    void SetAudio(AudioOutput* out) { audio_ = out ? out : &silent_; }
+    Vec2 ScreenSize() const { return screenSize_; }
+    void SetScreenSize(Vec2 size) { screenSize_ = size; }
+    // World point under a screen position, through the main camera (z dropped).
+    Vec2 ScreenToWorld(Vec2 screen) const;
+    Vec2 WorldToScreen(Vec3 world) const;
+
+    // Platform services the game reaches by type (ads, clock, ...); not owned.
+    template <class T>
+    void SetService(T* service) {
+        services_[TypeKeyOf<T>()] = service;
+    }
+    template <class T>
+    T* Service() const {
+        auto it = services_.find(TypeKeyOf<T>());
+        return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+    }
+
+    // --- routines (used by Component) ---------------------------------------------------
+    void StartRoutine(Component* owner, Routine routine);
+    void StopRoutines(Component* owner);
+    size_t RoutineCount() const;
+
+private:
+    friend class SceneObject;
+    friend class Component;
+    friend class ObjectRef;
+
+    struct Slot {
+        std::unique_ptr<SceneObject> object;
+        uint32_t generation = 1;
+    };
+    struct RoutineRecord {
+        Component* owner;
+        Routine::Handle handle;
+        bool cancelled = false;
+        bool running = false;
+    };
+    struct SceneEntry {
+        std::string name;
+        SceneBuilder build;
+    };
+    struct PlatformEvent {
+        enum Kind { Pause, Focus, Quit } kind;
+        bool value;
+    };
+    struct StringHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    using Index =
+        std::unordered_map<std::string, std::vector<SceneObject*>, StringHash, std::equal_to<>>;
+
+    SceneObject* NewObject(std::string name, SceneObject* parent, bool isTemplate, int sceneId);
+    SceneObject* CloneTree(const SceneObject* original, SceneObject* parent);
+    void IndexAdd(Index& index, const std::string& key, SceneObject* o);
+    void IndexRemove(Index& index, const std::string& key, SceneObject* o);
+    void Renamed(SceneObject* o, const std::string& oldName);
+    void Retagged(SceneObject* o, const std::string& oldTag);
+    void MarkDestroyed(SceneObject* o);
+    void QueueCreate(Component* c);
+    void ComponentSwitchedOn(Component* c);
+    void RunCreationHooks();
+    void DeliverPlatformEvents();
+    void StepRoutines(bool endOfFrame);
+    void Resume(RoutineRecord& r);
+    void SweepRoutines();
+    void RemoveDestroyed();
+    void Purge(const std::vector<SceneObject*>& batch);
+    void RemoveObject(SceneObject* o);
+    void SwitchScene(int buildIndex);
+
+    PreferenceStore& prefs_;
+    Random random_;
+    GameTime time_;
+    Input input_;
+    Physics2D physics_;
+    UiSystem ui_;
+    AudioOutput silent_;
+    AudioOutput* audio_ = &silent_;
+    Vec2 screenSize_{540, 960};
+
+    std::vector<Slot> slots_;
+    std::vector<uint32_t> freeSlots_;
+    std::vector<SceneObject*> objects_;  // live, non-template, creation order
+    std::vector<SceneObject*> templates_;
+    std::vector<SceneObject*> destroyQueue_;
+    Index byName_;
+    Index byTag_;
+    uint64_t nextCreationId_ = 1;
+    struct Pending {
+        ObjectRef object;
+        Component* component;
+    };
+    std::vector<Pending> pendingCreate_;
+
+    std::vector<std::unique_ptr<RoutineRecord>> routines_;
+    bool inRoutineStep_ = false;
+
+    std::unordered_map<int, SceneEntry> scenes_;
+    SceneInfo active_;
+    int nextSceneId_ = 1;
+    int buildingScene_ = -1;
+    std::shared_ptr<SceneLoad> pendingLoad_;
+
+    std::mutex queueMutex_;
+    std::vector<std::function<void()>> mainThreadQueue_;
+    std::vector<PlatformEvent> platformEvents_;
+    bool paused_ = false;
+    bool focused_ = true;
+    bool quitRequested_ = false;
+    bool quit_ = false;
+    double fixedAccumulator_ = 0;
+
+    std::unordered_map<TypeKey, void*> services_;
+};
+
+}  // namespace evolve

@@ -1,0 +1,72 @@
+#include "engine/Log.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace evolve {
+namespace {
+
+std::mutex gMutex;
+FILE* gFile = nullptr;
+bool gQuiet = false;
+Log::Capture gCapture = nullptr;
+
+void Write(std::string_view prefix, std::string_view line) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (!gQuiet) {
+        std::fprintf(stderr, "%.*s%.*s\n", int(prefix.size()), prefix.data(), int(line.size()),
+                     line.data());
+    }
+    if (gFile) {
+        std::fprintf(gFile, "%.*s%.*s\n", int(prefix.size()), prefix.data(), int(line.size()),
+                     line.data());
+        std::fflush(gFile);
+    }
+    if (gCapture) gCapture(line);
+}
+
+}  // namespace
+
+void Log::Info(std::string_view line) { Write("", line); }
+void Log::Warn(std::string_view line) { Write("warning: ", line); }
+void Log::Error(std::string_view line) { Write("error: ", line); }
+void Log::Debug(std::string_view line) { Write("debug: ", line); }
+
+bool Log::OpenFile(const std::string& path) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gFile) std::fclose(gFile);
+    gFile = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
+    return path.empty() || gFile != nullptr;
+}
+
+void Log::CloseFile() {
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gFile) std::fclose(gFile);
+    gFile = nullptr;
+}
+
+void Log::SetQuiet(bool quiet) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gQuiet = quiet;
+}
+
+void Log::SetCapture(Capture capture) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gCapture = capture;
+}
+
+std::string Log::Sanitize(std::string_view peerText, size_t maxLength) {
+    std::string out;
+    out.reserve(std::min(peerText.size(), maxLength) + 3);
+    for (char c : peerText) {
+        if (out.size() >= maxLength) {
+            out += "...";
+            break;
+        }
+        unsigned char u = static_cast<unsigned char>(c);
+        out += (u < 0x20 || u == 0x7f) ? '?' : c;
+    }
+    return out;
+}
+
+}  // namespace evolve

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace evolve {
+
+// One plain line per message, to stderr and (optionally) a log file. Thread-safe.
+class Log {
+public:
+    static void Info(std::string_view line);
+    static void Warn(std::string_view line);
+    static void Error(std::string_view line);
+    static void Debug(std::string_view line);
+
+    // Also append every line to this file (empty path: stderr only).
+    static bool OpenFile(const std::string& path);
+    static void CloseFile();
+    // Tests silence stderr; the capture hook still sees every line.
+    static void SetQuiet(bool quiet);
+    using Capture = void (*)(std::string_view line);
+    static void SetCapture(Capture capture);
+
+    // Text that came from a peer: capped in length, control characters replaced.
+    static std::string Sanitize(std::string_view peerText, size_t maxLength = 512);
+};
+
+}  // namespace evolve

@@ -1,0 +1,22 @@
+#include "engine/ParticleSystem.h"
+
+#include "engine/Engine.h"
+
+namespace evolve {
+
+void ParticleSystem::Play() {
+    startedAt_ = GetEngine().Time().time;
+    playing_ = true;
+}
+
+void ParticleSystem::Stop() { playing_ = false; }
+
+bool ParticleSystem::IsPlaying() const {
+    return playing_ && GetEngine().Time().time - startedAt_ < duration;
+}
+
+double ParticleSystem::Elapsed() const {
+    return playing_ ? GetEngine().Time().time - startedAt_ : -1;
+}
+
+}  // namespace evolve

@@ -1,0 +1,129 @@
+#include "engine/SceneObject.h"
+
+#include <algorithm>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+
+namespace evolve {
+
+SceneObject::SceneObject(Engine* engine, std::string name, int sceneId, bool isTemplate)
+    : engine_(engine), name_(std::move(name)), sceneId_(sceneId), template_(isTemplate) {}
+
+SceneObject::~SceneObject() = default;
+
+void SceneObject::SetName(std::string name) {
+    if (name == name_) return;
+    std::string old = std::move(name_);
+    name_ = std::move(name);
+    engine_->Renamed(this, old);
+}
+
+void SceneObject::SetTag(std::string tag) {
+    if (tag == tag_) return;
+    std::string old = std::move(tag_);
+    tag_ = std::move(tag);
+    engine_->Retagged(this, old);
+}
+
+bool SceneObject::ActiveInHierarchy() const {
+    for (const SceneObject* o = this; o; o = o->parent_) {
+        if (!o->active_) return false;
+    }
+    return true;
+}
+
+void SceneObject::SetActive(bool active) {
+    if (active_ == active) return;
+    active_ = active;
+    if (active && !template_) OnActivationChanged();
+}
+
+void SceneObject::OnActivationChanged() {
+    if (!active_) return;
+    for (auto& c : components_) {
+        if (c->enabled_ && !c->created_) engine_->QueueCreate(c.get());
+    }
+    for (SceneObject* child : children_) child->OnActivationChanged();
+}
+
+void SceneObject::Attach(std::unique_ptr<Component> component) {
+    Component* c = component.get();
+    c->object_ = this;
+    c->created_ = false;
+    c->pendingCreate_ = false;
+    c->pendingFocus_ = false;
+    components_.push_back(std::move(component));
+    c->OnAttached();
+    if (!template_ && c->enabled_) engine_->QueueCreate(c);
+}
+
+Vec3 SceneObject::TransformPoint(Vec3 local) const {
+    Vec3 p = localRotation_ * (localScale_ * local) + localPosition_;
+    return parent_ ? parent_->TransformPoint(p) : p;
+}
+
+Vec3 SceneObject::InverseTransformPoint(Vec3 world) const {
+    Vec3 p = parent_ ? parent_->InverseTransformPoint(world) : world;
+    p -= localPosition_;
+    p = glm::inverse(localRotation_) * p;
+    return SafeDivide(p, localScale_);
+}
+
+Vec3 SceneObject::Position() const {
+    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+}
+
+void SceneObject::SetPosition(Vec3 world) {
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+}
+
+Quat SceneObject::Rotation() const {
+    return parent_ ? parent_->Rotation() * localRotation_ : localRotation_;
+}
+
+void SceneObject::SetRotation(Quat world) {
+    localRotation_ = parent_ ? glm::inverse(parent_->Rotation()) * world : world;
+}
+
+Vec3 SceneObject::LossyScale() const {
+    return parent_ ? parent_->LossyScale() * localScale_ : localScale_;
+}
+
+void SceneObject::SetParent(SceneObject* parent, bool keepWorld) {
+    if (parent == parent_) return;
+    if (parent) {
+        for (const SceneObject* p = parent; p; p = p->parent_) {
+            if (p == this) {
+                Log::Error("SetParent: '" + parent->name_ + "' lies below '" + name_ + "'");
+                return;
+            }
+        }
+        if (parent->template_ != template_ || parent->destroyed_) return;
+    }
+    Vec3 worldPos = Position();
+    Quat worldRot = Rotation();
+    Vec3 worldScale = LossyScale();
+    if (parent_) {
+        auto& siblings = parent_->children_;
+        siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+    }
+    parent_ = parent;
+    if (parent_) {
+        parent_->children_.push_back(this);
+        if (sceneId_ != parent_->sceneId_) sceneId_ = parent_->sceneId_;
+    }
+    if (keepWorld) {
+        if (parent_) {
+            localPosition_ = parent_->InverseTransformPoint(worldPos);
+            localRotation_ = glm::inverse(parent_->Rotation()) * worldRot;
+            localScale_ = SafeDivide(worldScale, parent_->LossyScale());
+        } else {
+            localPosition_ = worldPos;
+            localRotation_ = worldRot;
+            localScale_ = worldScale;
+        }
+    }
+}
+
+}  // namespace evolve

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Math.h"
+#include "engine/ObjectRef.h"
+
+namespace evolve {
+
+// A named, tagged object of a scene with a transform, a parent, children and components.
+// Owned by the Engine; game code keeps ObjectRef, never a raw pointer, across frames.
+class SceneObject {
+public:
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
+    ~SceneObject();
+
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name);
+    const std::string& Tag() const { return tag_; }
+    void SetTag(std::string tag);
+
+    bool ActiveSelf() const { return active_; }
+    bool ActiveInHierarchy() const;
+    void SetActive(bool active);
+    bool IsTemplate() const { return template_; }
+    bool IsDestroyed() const { return destroyed_; }
+    uint64_t CreationId() const { return creationId_; }
+    int SceneId() const { return sceneId_; }
+    ObjectRef Ref() const { return ObjectRef(this); }
+    Engine& GetEngine() const { return *engine_; }
+
+    // Transform. Rotation is a quaternion; scale is handled component-wise, and zero scales
+    // never produce a division by zero (children of a zero-scale axis collapse onto it).
+    Vec3 LocalPosition() const { return localPosition_; }
+    void SetLocalPosition(Vec3 p) { localPosition_ = p; }
+    Quat LocalRotation() const { return localRotation_; }
+    void SetLocalRotation(Quat q) { localRotation_ = q; }
+    Vec3 LocalScale() const { return localScale_; }
+    void SetLocalScale(Vec3 s) { localScale_ = s; }
+    Vec3 Position() const;
+    void SetPosition(Vec3 world);
+    Quat Rotation() const;
+    void SetRotation(Quat world);
+    Vec3 LossyScale() const;
+    Vec3 TransformPoint(Vec3 local) const;
+    Vec3 InverseTransformPoint(Vec3 world) const;
+
+    SceneObject* Parent() const { return parent_; }
+    // keepWorld: the world placement stays and the local values are recomputed; otherwise the
+    // local values stay and the world placement follows the new parent.
+    void SetParent(SceneObject* parent, bool keepWorld = true);
+    const std::vector<SceneObject*>& Children() const { return children_; }
+    size_t ChildCount() const { return children_.size(); }
+
+    template <class T, class... Args>
+    T* AddComponent(Args&&... args) {
+        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = owned.get();
+        Attach(std::move(owned));
+        return raw;
+    }
+    template <class T>
+    T* GetComponent() const {
+        for (const auto& c : components_) {
+            if (c->Type() == TypeKeyOf<T>()) return static_cast<T*>(c.get());
+        }
+        return nullptr;
+    }
+    template <class T>
+    T* GetComponentInParents() const {
+        for (const SceneObject* o = this; o; o = o->parent_) {
+            if (T* c = o->GetComponent<T>()) return c;
+        }
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+
+private:
+    friend class Engine;
+    friend class Component;
+    friend class ObjectRef;
+    SceneObject(Engine* engine, std::string name, int sceneId, bool isTemplate);
+    void Attach(std::unique_ptr<Component> component);
+    void OnActivationChanged();
+
+    Engine* engine_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int sceneId_;
+    bool template_;
+    bool active_ = true;
+    bool destroyed_ = false;
+    bool left_ = false;  // OnDestroy delivered
+    uint64_t creationId_ = 0;
+    uint32_t slot_ = 0;
+    uint32_t generation_ = 0;
+
+    Vec3 localPosition_{0, 0, 0};
+    Quat localRotation_{1, 0, 0, 0};
+    Vec3 localScale_{1, 1, 1};
+    SceneObject* parent_ = nullptr;
+    std::vector<SceneObject*> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+template <class T>
+T* ObjectRef::Get() const {
+    SceneObject* o = Get();
+    return o ? o->GetComponent<T>() : nullptr;
+}
+
+}  // namespace evolve

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace evolve {
+
+// The local wall clock. The automation script moves it forward (`clock S`) to stand for time
+// spent away; tests can pin it.
+class WallClock {
+public:
+    // Seconds since the epoch, offset included.
+    int64_t Now() const;
+    void Advance(double seconds) { offset_ += static_cast<int64_t>(seconds); }
+    void Pin(int64_t epochSeconds) { pinned_ = epochSeconds; }
+
+    // The one text form of a local date and time: "YYYY-MM-DD HH:MM:SS".
+    static std::string LocalText(int64_t epochSeconds);
+    // Reads that form back; nothing for any other text.
+    static std::optional<int64_t> ParseLocal(std::string_view text);
+    std::string NowText() const { return LocalText(Now()); }
+
+private:
+    int64_t offset_ = 0;
+    std::optional<int64_t> pinned_;
+};
+
+}  // namespace evolve

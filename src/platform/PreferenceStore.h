@@ -1,0 +1,87 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+
+namespace evolve {
+
+// The game's persisted key-value store: text keys holding a 32-bit integer or a string.
+// Reads come from memory (hundreds per frame); Save writes the changed keys to SQLite in one
+// transaction. Safe to use from several threads.
+class PreferenceStore {
+public:
+    // In memory only (tests, benchmarks).
+    PreferenceStore();
+    // Backed by DATA_DIR/prefs.sqlite3 in the given folder (created when missing). A file that
+    // cannot be read is moved aside with a log line and the store starts empty.
+    explicit PreferenceStore(const std::string& dataDir);
+    ~PreferenceStore();
+    PreferenceStore(const PreferenceStore&) = delete;
+    PreferenceStore& operator=(const PreferenceStore&) = delete;
+
+    int32_t GetInt(std::string_view key) const;
+    void SetInt(std::string_view key, int32_t value);
+    std::string GetString(std::string_view key) const;
+    void SetString(std::string_view key, std::string_view value);
+    bool HasKey(std::string_view key) const;
+    // Writes every changed key; false (with a log line) when the write failed, in which case
+    // the changes stay pending for the next save.
+    bool Save();
+
+    bool Dirty() const { return dirtyCount_.load(std::memory_order_relaxed) > 0; }
+    // The platform's own save: at most once a second while dirty.
+    void AutoSave(double nowSeconds);
+    const std::string& FilePath() const { return path_; }
+    size_t Size() const;
+    // Writes to storage so far (each changed key counted once per save).
+    uint64_t RowsWritten() const { return rowsWritten_; }
+    // Every key with its value, for snapshots.
+    using Value = std::variant<int32_t, std::string>;
+    std::vector<std::pair<std::string, Value>> Entries() const;
+
+private:
+    struct Entry {
+        Value value;
+        bool dirty = false;
+    };
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const;
+    };
+    class SpinLock {
+    public:
+        void lock() const {
+            while (flag_.test_and_set(std::memory_order_acquire)) {
+            }
+        }
+        void unlock() const { flag_.clear(std::memory_order_release); }
+
+    private:
+        mutable std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
+    };
+
+    void Open();
+    bool Load();
+    void MoveAside(const std::string& why);
+    void Put(std::string_view key, Value value);
+
+    std::unordered_map<std::string, Entry, Hash, std::equal_to<>> map_;
+    mutable SpinLock lock_;
+    std::atomic<int> dirtyCount_{0};
+    std::mutex dbMutex_;
+    std::string dir_;
+    std::string path_;
+    sqlite3* db_ = nullptr;
+    double lastAutoSave_ = -1e9;
+    uint64_t rowsWritten_ = 0;
+};
+
+}  // namespace evolve

@@ -1,0 +1,35 @@
+#include "engine/Camera.h"
+#include "engine/Engine.h"
+#include "economy/Levels.h"
+#include "scenes/MainSceneParts.h"
+#include "scenes/SceneNames.h"
+#include "scenes/Scenes.h"
+#include "scenes/UiFactory.h"
+
+namespace evolve {
+
+void BuildMainScene(Engine& engine) {
+    MainSceneContext ctx;
+    ctx.camera = engine.CreateObject(names::kMainCamera);
+    ctx.camera->SetTag(names::kMainCameraTag);
+    ctx.camera->SetLocalPosition(Vec3(0, 0, -10));
+    ctx.camera->AddComponent<Camera>()->orthographicSize = 10.5f;
+
+    // Pools sit 13 units apart along x, pool 1 at the origin with unit scale and no rotation
+    // (the engineer compares local and world positions in it).
+    for (int k = 1; k <= kPoolCount; ++k) {
+        ctx.pools[size_t(k)] = engine.CreateObject(PoolName(k));
+        ctx.pools[size_t(k)]->SetLocalPosition(Vec3(PoolOffset(k), 0, 0));
+        ctx.anchors[size_t(k)] = engine.CreateObject(ParticleAnchorName(k));
+        ctx.anchors[size_t(k)]->SetLocalPosition(Vec3(PoolOffset(k), 0, 0));
+    }
+    ctx.gameController = engine.CreateObject("GameController");
+    ctx.hudCanvas = ui::Canvas(engine, names::kCanvas, 0);
+    ctx.panelCanvas = ui::Canvas(engine, "PanelCanvas", 10);
+    ctx.popupCanvas = ui::Canvas(engine, "PopupCanvas", 20);
+
+    BuildBoardContent(engine, ctx);
+    BuildProgressionContent(engine, ctx);
+}
+
+}  // namespace evolve

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/Component.h"
+#include "engine/ObjectRef.h"
+
+namespace evolve {
+
+// The loading screen: fills in the first-launch defaults at creation, pulses "Loading..."
+// with the game time and loads the main scene three seconds after the first frame.
+class SceneLoader : public Component {
+    EVOLVE_COMPONENT(SceneLoader)
+public:
+    int scene = 2;            // build index of the scene to load
+    ObjectRef loadingText;    // the object whose Text pulses
+
+    void OnCreate() override;
+    void OnFrame() override;
+
+private:
+    Routine LoadNewScene();
+    bool loadScene = false;
+};
+
+}  // namespace evolve
