@@ -6,6 +6,7 @@
 #include <iostream>
 #include <random>
 
+#include "engine/Art.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Runner.h"
@@ -14,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Settings.h"
+#include "scenes/art/GameArt.h"
 #include "scenes/Scenes.h"
 
 namespace {
@@ -90,7 +92,7 @@ int main(int argc, char** argv) {
     SdlOptions sdl;
     sdl.headless = headless;
     std::string error;
-    std::unique_ptr<Frontend> frontend = CreateSdlFrontend(sdl, error);
+    std::unique_ptr<SdlFrontend> frontend = CreateSdlFrontend(sdl, error);
     if (!frontend) {
         std::cerr << "evolve: " << error << std::endl;
         return 1;
@@ -99,9 +101,13 @@ int main(int argc, char** argv) {
     uint64_t actualSeed = seed >= 0 ? uint64_t(seed) : std::random_device{}();
     PreferenceStore prefs(cfg.dataDir);
     WallClock clock;
+    ArtLibrary art;
+    FillGameArt(art);
     Engine engine(prefs, actualSeed);
     engine.SetService(&clock);
     engine.SetService(&cfg);
+    engine.SetService(&art);
+    frontend->Connect(engine);
     GameOptions game;
     game.autoplay = autoplay;
     RegisterScenes(engine);

@@ -7,6 +7,28 @@
 #include "platform/PreferenceStore.h"
 
 namespace evolve {
+namespace {
+
+// Calls hook on every created, enabled component of every live, active object, in creation
+// order. Objects made meanwhile wait for their creation step; an object that a hook destroys
+// or switches off hears nothing more in this pass (a merged object must not act again).
+template <class Hook>
+void ForEachRunning(const std::vector<SceneObject*>& objects, Hook&& hook) {
+    const size_t n = objects.size();
+    for (size_t i = 0; i < n && i < objects.size(); ++i) {
+        SceneObject* o = objects[i];
+        if (o->IsDestroyed() || !o->ActiveInHierarchy()) continue;
+        const auto& components = o->Components();
+        for (size_t k = 0; k < components.size(); ++k) {
+            Component* c = components[k].get();
+            if (!c->Created() || !c->Enabled()) continue;
+            hook(c);
+            if (o->IsDestroyed() || !o->ActiveInHierarchy()) break;
+        }
+    }
+}
+
+}  // namespace
 
 Engine::Engine(PreferenceStore& prefs, uint64_t seed) : prefs_(prefs), random_(seed), ui_(*this) {
     slots_.emplace_back();  // slot 0 stays empty: index 0 never names an object
@@ -52,6 +74,14 @@ bool Engine::LoadScene(int buildIndex) {
         Log::Warn("no scene with build index " + std::to_string(buildIndex));
         return false;
     }
+    if (inFrame_ || switching_) {
+        // Tearing the scene down under the running hooks would pull objects out of the loop
+        // that is calling them: load at the frame boundary instead.
+        Log::Warn("scene " + std::to_string(buildIndex) +
+                  " requested during a frame: it loads at the end of the frame");
+        LoadSceneAsync(buildIndex);
+        return true;
+    }
     SwitchScene(buildIndex);
     return true;
 }
@@ -82,6 +112,7 @@ void Engine::KeepAcrossLoads(SceneObject* object) {
 void Engine::SwitchScene(int buildIndex) {
     // The replaced scenes' components get OnDestroy while their scene is still whole (the
     // board counts itself there), then the objects go.
+    switching_ = true;
     std::vector<SceneObject*> leaving;
     for (SceneObject* o : objects_) {
         if (o->sceneId_ != kSurvivingScene && !o->destroyed_) leaving.push_back(o);
@@ -94,7 +125,11 @@ void Engine::SwitchScene(int buildIndex) {
             if (c->created_) c->OnDestroy();
         }
     }
-    for (SceneObject* o : leaving) MarkDestroyed(o);
+    // Everything of the old scenes goes, also what their OnDestroy hooks made just now.
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        SceneObject* o = objects_[i];
+        if (o->sceneId_ != kSurvivingScene) MarkDestroyed(o);
+    }
     RemoveDestroyed();  // the leaving objects and whatever their hooks destroyed, once each
     std::vector<SceneObject*> oldTemplates;
     for (SceneObject* t : templates_) {
@@ -108,6 +143,7 @@ void Engine::SwitchScene(int buildIndex) {
     buildingScene_ = active_.id;
     entry.build(*this);
     buildingScene_ = -1;
+    switching_ = false;
     prefs_.Save();
     if (onSceneChanged) onSceneChanged();
 }
@@ -151,6 +187,12 @@ SceneObject* Engine::CreateObject(std::string name, SceneObject* parent) {
 
 SceneObject* Engine::CreateTemplate(std::string name, SceneObject* parent) {
     int scene = parent ? parent->sceneId_ : (buildingScene_ >= 0 ? buildingScene_ : active_.id);
+    if (parent && !parent->template_) {
+        // Inside the scene it would be found, drawn and destroyed with its parent.
+        Log::Warn("template '" + name + "' cannot sit under scene object '" + parent->name_ +
+                  "': kept outside the scene");
+        parent = nullptr;
+    }
     return NewObject(std::move(name), parent, true, scene);
 }
 
@@ -361,25 +403,29 @@ void Engine::DeliverPlatformEvents() {
         if (quit_) break;
         if (e.kind == PlatformEvent::Pause) paused_ = e.value;
         if (e.kind == PlatformEvent::Focus) focused_ = e.value;
-        size_t n = objects_.size();
-        for (size_t i = 0; i < n; ++i) {
-            SceneObject* o = objects_[i];
-            if (o->destroyed_ || !o->ActiveInHierarchy()) continue;
-            for (size_t k = 0; k < o->components_.size(); ++k) {
-                Component* c = o->components_[k].get();
-                if (!c->created_ || !c->enabled_) continue;
-                switch (e.kind) {
-                    case PlatformEvent::Pause: c->OnPause(e.value); break;
-                    case PlatformEvent::Focus: c->OnFocus(e.value); break;
-                    case PlatformEvent::Quit: c->OnQuit(); break;
-                }
+        ForEachRunning(objects_, [&](Component* c) {
+            switch (e.kind) {
+                case PlatformEvent::Pause: c->OnPause(e.value); break;
+                case PlatformEvent::Focus: c->OnFocus(e.value); break;
+                case PlatformEvent::Quit: c->OnQuit(); break;
             }
-        }
+        });
         if (e.kind == PlatformEvent::Quit) quit_ = true;
     }
 }
 
 void Engine::RunFrame(double frameTime) {
+    inFrame_ = true;
+    RunFrameSteps(frameTime);
+    inFrame_ = false;
+    if (pendingLoad_ && !quit_ && !paused_) {
+        auto load = std::move(pendingLoad_);
+        SwitchScene(load->buildIndex);
+        load->done = true;
+    }
+}
+
+void Engine::RunFrameSteps(double frameTime) {
     std::vector<std::function<void()>> tasks;
     {
         std::lock_guard<std::mutex> lock(queueMutex_);
@@ -405,38 +451,17 @@ void Engine::RunFrame(double frameTime) {
            steps < GameTime::kMaxFixedStepsPerFrame) {
         fixedAccumulator_ -= GameTime::kFixedStep;
         ++steps;
-        size_t n = objects_.size();
-        for (size_t i = 0; i < n; ++i) {
-            SceneObject* o = objects_[i];
-            if (o->destroyed_ || !o->ActiveInHierarchy()) continue;
-            for (size_t k = 0; k < o->components_.size(); ++k) {
-                Component* c = o->components_[k].get();
-                if (c->created_ && c->enabled_) c->OnFixedStep();
-            }
-        }
+        ForEachRunning(objects_, [](Component* c) { c->OnFixedStep(); });
     }
     if (steps == GameTime::kMaxFixedStepsPerFrame && fixedAccumulator_ >= GameTime::kFixedStep) {
         fixedAccumulator_ = 0;  // a slow frame drops the fixed steps it cannot catch up on
     }
 
-    size_t n = objects_.size();
-    for (size_t i = 0; i < n; ++i) {
-        SceneObject* o = objects_[i];
-        if (o->destroyed_ || !o->ActiveInHierarchy()) continue;
-        for (size_t k = 0; k < o->components_.size(); ++k) {
-            Component* c = o->components_[k].get();
-            if (c->created_ && c->enabled_) c->OnFrame();
-        }
-    }
+    ForEachRunning(objects_, [](Component* c) { c->OnFrame(); });
 
     StepRoutines(false);
     StepRoutines(true);
     RemoveDestroyed();
-    if (pendingLoad_) {
-        auto load = std::move(pendingLoad_);
-        SwitchScene(load->buildIndex);
-        load->done = true;
-    }
 }
 
 // --- routines -------------------------------------------------------------------------------

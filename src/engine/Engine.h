@@ -169,6 +169,7 @@ private:
     void QueueCreate(Component* c);
     void ComponentSwitchedOn(Component* c);
     void RunCreationHooks();
+    void RunFrameSteps(double frameTime);
     void DeliverPlatformEvents();
     void StepRoutines(bool endOfFrame);
     void Resume(RoutineRecord& r);
@@ -210,6 +211,8 @@ private:
     int nextSceneId_ = 1;
     int buildingScene_ = -1;
     std::shared_ptr<SceneLoad> pendingLoad_;
+    bool inFrame_ = false;
+    bool switching_ = false;
 
     std::mutex queueMutex_;
     std::vector<std::function<void()>> mainThreadQueue_;

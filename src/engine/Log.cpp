@@ -25,6 +25,21 @@ void Write(std::string_view prefix, std::string_view line) {
     if (gCapture) gCapture(line);
 }
 
+// A cut at the length cap must not leave half a UTF-8 character behind.
+void DropPartialCharacter(std::string& s) {
+    size_t i = s.size();
+    size_t continuation = 0;
+    while (i > 0 && continuation < 3 && (static_cast<unsigned char>(s[i - 1]) & 0xC0) == 0x80) {
+        --i;
+        ++continuation;
+    }
+    if (i == 0) return;
+    unsigned char lead = static_cast<unsigned char>(s[i - 1]);
+    if (lead < 0xC0) return;
+    size_t needed = lead >= 0xF0 ? 3 : (lead >= 0xE0 ? 2 : 1);
+    if (continuation < needed) s.erase(i - 1);
+}
+
 }  // namespace
 
 void Log::Info(std::string_view line) { Write("", line); }
@@ -60,6 +75,7 @@ std::string Log::Sanitize(std::string_view peerText, size_t maxLength) {
     out.reserve(std::min(peerText.size(), maxLength) + 3);
     for (char c : peerText) {
         if (out.size() >= maxLength) {
+            DropPartialCharacter(out);
             out += "...";
             break;
         }

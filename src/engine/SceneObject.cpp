@@ -99,7 +99,16 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorld) {
                 return;
             }
         }
-        if (parent->template_ != template_ || parent->destroyed_) return;
+        if (parent->template_ != template_) {
+            Log::Error("SetParent: '" + name_ + "' and '" + parent->name_ +
+                       "' are not both templates or both scene objects");
+            return;
+        }
+        if (parent->destroyed_) {
+            Log::Warn("SetParent: '" + parent->name_ + "' is being destroyed; '" + name_ +
+                      "' stays where it is");
+            return;
+        }
     }
     Vec3 worldPos = Position();
     Quat worldRot = Rotation();
@@ -111,7 +120,16 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorld) {
     parent_ = parent;
     if (parent_) {
         parent_->children_.push_back(this);
-        if (sceneId_ != parent_->sceneId_) sceneId_ = parent_->sceneId_;
+        // The whole subtree now belongs to the parent's scene (and survives loads with it).
+        if (sceneId_ != parent_->sceneId_) {
+            std::vector<SceneObject*> stack{this};
+            while (!stack.empty()) {
+                SceneObject* o = stack.back();
+                stack.pop_back();
+                o->sceneId_ = parent_->sceneId_;
+                stack.insert(stack.end(), o->children_.begin(), o->children_.end());
+            }
+        }
     }
     if (keepWorld) {
         if (parent_) {

@@ -27,7 +27,9 @@ int64_t ParseAmount(std::string_view text) {
     return v;
 }
 
-std::string AmountText(int64_t value) { return std::to_string(value); }
+std::string AmountText(int64_t value) {
+    return std::to_string(value);
+}
 
 int64_t GetAmount(const PreferenceStore& store, std::string_view key) {
     return ParseAmount(store.GetString(key));

@@ -13,17 +13,19 @@ class WallClock {
 public:
     // Seconds since the epoch, offset included.
     int64_t Now() const;
-    void Advance(double seconds) { offset_ += static_cast<int64_t>(seconds); }
+    // Fractions add up: two moves of half a second are one second.
+    void Advance(double seconds) { offset_ += seconds; }
     void Pin(int64_t epochSeconds) { pinned_ = epochSeconds; }
 
     // The one text form of a local date and time: "YYYY-MM-DD HH:MM:SS".
     static std::string LocalText(int64_t epochSeconds);
-    // Reads that form back; nothing for any other text.
+    // Reads that form back; nothing for any other text (blanks, signs, a day the calendar
+    // does not have).
     static std::optional<int64_t> ParseLocal(std::string_view text);
     std::string NowText() const { return LocalText(Now()); }
 
 private:
-    int64_t offset_ = 0;
+    double offset_ = 0;
     std::optional<int64_t> pinned_;
 };
 

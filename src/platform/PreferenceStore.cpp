@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 
@@ -10,6 +11,29 @@
 namespace evolve {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Long enough to ride out another connection's checkpoint, short enough that a save on the
+// main thread never stalls a frame for long when someone holds the file.
+constexpr int kBusyTimeoutMs = 250;
+
+constexpr const char* kUpsert =
+    "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
+    "ON CONFLICT(key) DO UPDATE SET value = excluded.value";
+
+bool IsDamage(int rc) {
+    int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+std::string Text(sqlite3_stmt* st, int column) {
+    const unsigned char* t = sqlite3_column_text(st, column);
+    return t ? std::string(reinterpret_cast<const char*>(t), sqlite3_column_bytes(st, column))
+             : std::string();
+}
+
+}  // namespace
 
 size_t PreferenceStore::Hash::operator()(std::string_view s) const {
     // FNV-1a: keys are short, and this is on the hot path of every frame.
@@ -29,61 +53,93 @@ PreferenceStore::PreferenceStore(const std::string& dataDir) : dir_(dataDir) {
 }
 
 PreferenceStore::~PreferenceStore() {
+    CloseDb();
+}
+
+void PreferenceStore::CloseDb() {
+    if (upsert_) sqlite3_finalize(upsert_);
+    upsert_ = nullptr;
     if (db_) sqlite3_close(db_);
+    db_ = nullptr;
 }
 
 void PreferenceStore::Open() {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (sqlite3_open(path_.c_str(), &db_) != SQLITE_OK) {
-            std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
-            if (db_) sqlite3_close(db_);
-            db_ = nullptr;
-            if (attempt == 0) {
-                MoveAside(why);
-                continue;
-            }
-            Log::Error("preferences stay in memory: cannot open " + path_ + ": " + why);
-            return;
-        }
-        if (Load()) return;
-        sqlite3_close(db_);
-        db_ = nullptr;
-        map_.clear();
-        if (attempt == 0) MoveAside("unreadable");
-    }
-    Log::Error("preferences stay in memory: " + path_ + " cannot be used");
+    std::string why;
+    OpenResult r = TryOpen(why);
+    if (r == OpenResult::Damaged && MoveAside(why)) r = TryOpen(why);
+    if (r == OpenResult::Ok) return;
+    // Whatever is in the file stays there untouched; this run plays from memory.
+    Log::Error("preferences stay in memory this run: cannot use " + path_ + " (" + why + ")");
 }
 
-bool PreferenceStore::Load() {
-    char* err = nullptr;
+PreferenceStore::OpenResult PreferenceStore::TryOpen(std::string& why) {
+    CloseDb();
+    map_.clear();
+    int rc =
+        sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        CloseDb();
+        return IsDamage(rc) ? OpenResult::Damaged : OpenResult::Unavailable;
+    }
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    OpenResult r = ReadRows(why);
+    if (r != OpenResult::Ok) {
+        CloseDb();
+        map_.clear();
+    }
+    return r;
+}
+
+PreferenceStore::OpenResult PreferenceStore::ReadRows(std::string& why) {
+    auto failed = [&](int rc) {
+        why = sqlite3_errmsg(db_);
+        return IsDamage(rc) ? OpenResult::Damaged : OpenResult::Unavailable;
+    };
+    // Look before touching anything: a file we move aside must keep every byte it had.
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &st, nullptr);
+    if (rc != SQLITE_OK) return failed(rc);
+    rc = sqlite3_step(st);
+    std::string verdict = rc == SQLITE_ROW ? Text(st, 0) : "";
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW) return failed(rc);
+    if (verdict != "ok") {
+        why = "integrity check: " + Log::Sanitize(verdict, 200);
+        return OpenResult::Damaged;
+    }
+
+    // The table must be the one we create: an untyped value column (so integers stay
+    // INTEGER and strings TEXT) under a text primary key that the upsert relies on.
+    rc = sqlite3_prepare_v2(db_, "PRAGMA table_info(prefs)", -1, &st, nullptr);
+    if (rc != SQLITE_OK) return failed(rc);
+    std::vector<std::string> shape;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        std::string type = Text(st, 2);
+        for (char& c : type) c = char(std::toupper(static_cast<unsigned char>(c)));
+        shape.push_back(Text(st, 1) + " " + type + " " + std::to_string(sqlite3_column_int(st, 5)));
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) return failed(rc);
+    if (!shape.empty() && shape != std::vector<std::string>{"key TEXT 1", "value  0"}) {
+        why = "the prefs table has the wrong shape";
+        return OpenResult::Damaged;
+    }
+
     const char* setup =
         "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
         "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, value);";
-    if (sqlite3_exec(db_, setup, nullptr, nullptr, &err) != SQLITE_OK) {
-        Log::Error(std::string("preference file: ") + (err ? err : "setup failed"));
-        sqlite3_free(err);
-        return false;
-    }
-    sqlite3_stmt* check = nullptr;
-    bool ok = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK &&
-              sqlite3_step(check) == SQLITE_ROW &&
-              std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) ==
-                  "ok";
-    sqlite3_finalize(check);
-    if (!ok) {
-        Log::Error("preference file failed its integrity check");
-        return false;
-    }
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT key, value FROM prefs", -1, &st, nullptr) != SQLITE_OK) {
-        Log::Error(std::string("preference file: ") + sqlite3_errmsg(db_));
-        return false;
-    }
-    int rc;
+    rc = sqlite3_exec(db_, setup, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return failed(rc);
+
+    rc = sqlite3_prepare_v2(db_, "SELECT key, value FROM prefs", -1, &st, nullptr);
+    if (rc != SQLITE_OK) return failed(rc);
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const unsigned char* k = sqlite3_column_text(st, 0);
-        if (!k) continue;
-        std::string key(reinterpret_cast<const char*>(k), sqlite3_column_bytes(st, 0));
+        if (sqlite3_column_type(st, 0) != SQLITE_TEXT) {
+            Log::Warn("preference row without a text key, ignored");
+            continue;
+        }
+        std::string key = Text(st, 0);
         switch (sqlite3_column_type(st, 1)) {
             case SQLITE_INTEGER: {
                 sqlite3_int64 v = sqlite3_column_int64(st, 1);
@@ -94,40 +150,48 @@ bool PreferenceStore::Load() {
                 map_[key] = Entry{int32_t(v), false};
                 break;
             }
-            case SQLITE_TEXT: {
-                const unsigned char* t = sqlite3_column_text(st, 1);
-                map_[key] = Entry{std::string(reinterpret_cast<const char*>(t),
-                                              sqlite3_column_bytes(st, 1)),
-                                  false};
+            case SQLITE_TEXT:
+                map_[key] = Entry{Text(st, 1), false};
                 break;
-            }
             default:
                 Log::Warn("preference '" + Log::Sanitize(key) + "' has no usable value, ignored");
         }
     }
     sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) {
-        Log::Error(std::string("preference file: ") + sqlite3_errmsg(db_));
-        return false;
-    }
-    return true;
+    if (rc != SQLITE_DONE) return failed(rc);
+
+    rc = sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr);
+    if (rc != SQLITE_OK) return failed(rc);
+    return OpenResult::Ok;
 }
 
-void PreferenceStore::MoveAside(const std::string& why) {
+bool PreferenceStore::MoveAside(const std::string& why) {
     std::error_code ec;
-    if (!fs::exists(path_, ec)) return;
+    if (!fs::exists(path_, ec)) return false;
     auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
                      std::chrono::system_clock::now().time_since_epoch())
                      .count();
     std::string aside = path_ + ".corrupt-" + std::to_string(stamp);
+    // Never replace an earlier damaged file: the player's old data may still be in it.
+    for (int n = 1; fs::exists(aside, ec); ++n) {
+        aside = path_ + ".corrupt-" + std::to_string(stamp) + "-" + std::to_string(n);
+    }
     fs::rename(path_, aside, ec);
-    for (const char* suffix : {"-wal", "-shm"}) fs::remove(path_ + suffix, ec);
-    Log::Error("preference file " + path_ + " is " + why + "; moved to " + aside +
+    if (ec) {
+        Log::Error("preference file " + path_ + " is damaged (" + why +
+                   ") and cannot be moved aside: " + ec.message());
+        return false;
+    }
+    // The journal belongs to the damaged file: keep it next to it, not next to the new one.
+    if (fs::exists(path_ + "-wal", ec)) fs::rename(path_ + "-wal", aside + "-wal", ec);
+    fs::remove(path_ + "-shm", ec);
+    Log::Error("preference file " + path_ + " is damaged (" + why + "); moved to " + aside +
                ", starting fresh");
+    return true;
 }
 
 int32_t PreferenceStore::GetInt(std::string_view key) const {
-    std::lock_guard<SpinLock> g(lock_);
+    std::lock_guard<std::mutex> g(mutex_);
     auto it = map_.find(key);
     if (it == map_.end()) return 0;
     if (const int32_t* v = std::get_if<int32_t>(&it->second.value)) return *v;
@@ -135,7 +199,7 @@ int32_t PreferenceStore::GetInt(std::string_view key) const {
 }
 
 std::string PreferenceStore::GetString(std::string_view key) const {
-    std::lock_guard<SpinLock> g(lock_);
+    std::lock_guard<std::mutex> g(mutex_);
     auto it = map_.find(key);
     if (it == map_.end()) return {};
     if (const std::string* v = std::get_if<std::string>(&it->second.value)) return *v;
@@ -143,40 +207,44 @@ std::string PreferenceStore::GetString(std::string_view key) const {
 }
 
 bool PreferenceStore::HasKey(std::string_view key) const {
-    std::lock_guard<SpinLock> g(lock_);
+    std::lock_guard<std::mutex> g(mutex_);
     return map_.find(key) != map_.end();
 }
 
-void PreferenceStore::Put(std::string_view key, Value value) {
-    std::lock_guard<SpinLock> g(lock_);
-    auto it = map_.find(key);
-    if (it == map_.end()) {
-        map_.emplace(std::string(key), Entry{std::move(value), true});
-        dirtyCount_.fetch_add(1, std::memory_order_relaxed);
-        return;
-    }
-    Entry& e = it->second;
-    if (e.value == value) return;  // unchanged: nothing to write
-    e.value = std::move(value);
-    if (!e.dirty) {
-        e.dirty = true;
-        dirtyCount_.fetch_add(1, std::memory_order_relaxed);
-    }
+void PreferenceStore::MarkDirty(const std::string& key, Entry& entry) {
+    if (entry.dirty) return;
+    entry.dirty = true;
+    dirtyKeys_.push_back(key);
+    dirtyCount_.store(dirtyKeys_.size(), std::memory_order_relaxed);
 }
 
-void PreferenceStore::SetInt(std::string_view key, int32_t value) { Put(key, value); }
+void PreferenceStore::Put(std::string_view key, Value value) {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = map_.find(key);
+    if (it == map_.end()) {
+        it = map_.emplace(std::string(key), Entry{std::move(value), false}).first;
+    } else {
+        if (it->second.value == value) return;  // unchanged: nothing to write
+        it->second.value = std::move(value);
+    }
+    MarkDirty(it->first, it->second);
+}
+
+void PreferenceStore::SetInt(std::string_view key, int32_t value) {
+    Put(key, value);
+}
 
 void PreferenceStore::SetString(std::string_view key, std::string_view value) {
     Put(key, std::string(value));
 }
 
 size_t PreferenceStore::Size() const {
-    std::lock_guard<SpinLock> g(lock_);
+    std::lock_guard<std::mutex> g(mutex_);
     return map_.size();
 }
 
 std::vector<std::pair<std::string, PreferenceStore::Value>> PreferenceStore::Entries() const {
-    std::lock_guard<SpinLock> g(lock_);
+    std::lock_guard<std::mutex> g(mutex_);
     std::vector<std::pair<std::string, Value>> out;
     out.reserve(map_.size());
     for (const auto& [k, e] : map_) out.emplace_back(k, e.value);
@@ -185,58 +253,60 @@ std::vector<std::pair<std::string, PreferenceStore::Value>> PreferenceStore::Ent
 
 bool PreferenceStore::Save() {
     std::lock_guard<std::mutex> dbGuard(dbMutex_);
+    // Take the changes out under the lock; writers that come in meanwhile mark their keys
+    // again and are written by the next save.
     std::vector<std::pair<std::string, Value>> changes;
     {
-        std::lock_guard<SpinLock> g(lock_);
-        if (dirtyCount_.load(std::memory_order_relaxed) == 0) return true;
-        for (auto& [k, e] : map_) {
-            if (!e.dirty) continue;
-            changes.emplace_back(k, e.value);
+        std::lock_guard<std::mutex> g(mutex_);
+        if (dirtyKeys_.empty()) return true;
+        changes.reserve(dirtyKeys_.size());
+        for (const std::string& k : dirtyKeys_) {
+            Entry& e = map_.find(k)->second;
             e.dirty = false;
+            changes.emplace_back(k, e.value);
         }
+        dirtyKeys_.clear();
         dirtyCount_.store(0, std::memory_order_relaxed);
     }
     if (!db_) return true;  // in memory only
 
     auto fail = [&](const char* what) {
-        Log::Error(std::string("saving preferences failed (") + what + "): " +
-                   sqlite3_errmsg(db_));
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        // Keep the changes pending unless a newer value has replaced them meanwhile.
-        std::lock_guard<SpinLock> g(lock_);
+        Log::Error(std::string("saving preferences failed (") + what + "): " + sqlite3_errmsg(db_));
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_reset(upsert_);
+        sqlite3_clear_bindings(upsert_);
+        // Pending again, ahead of anything changed meanwhile; a key changed meanwhile is
+        // already pending with its newer value.
+        std::lock_guard<std::mutex> g(mutex_);
+        std::vector<std::string> pending;
+        pending.reserve(changes.size() + dirtyKeys_.size());
         for (auto& [k, v] : changes) {
-            auto it = map_.find(k);
-            if (it != map_.end() && !it->second.dirty) {
-                it->second.dirty = true;
-                dirtyCount_.fetch_add(1, std::memory_order_relaxed);
-            }
+            Entry& e = map_.find(k)->second;
+            if (e.dirty) continue;
+            e.dirty = true;
+            pending.push_back(k);
         }
+        pending.insert(pending.end(), dirtyKeys_.begin(), dirtyKeys_.end());
+        dirtyKeys_ = std::move(pending);
+        dirtyCount_.store(dirtyKeys_.size(), std::memory_order_relaxed);
         return false;
     };
-    if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return fail("begin");
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_,
-                           "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
-                           "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-                           -1, &st, nullptr) != SQLITE_OK)
-        return fail("prepare");
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail("begin");
     for (const auto& [k, v] : changes) {
-        sqlite3_bind_text(st, 1, k.data(), int(k.size()), SQLITE_STATIC);
+        sqlite3_bind_text(upsert_, 1, k.data(), int(k.size()), SQLITE_STATIC);
         if (const int32_t* i = std::get_if<int32_t>(&v)) {
-            sqlite3_bind_int64(st, 2, *i);
+            sqlite3_bind_int64(upsert_, 2, *i);
         } else {
             const std::string& s = std::get<std::string>(v);
-            sqlite3_bind_text(st, 2, s.data(), int(s.size()), SQLITE_STATIC);
+            sqlite3_bind_text(upsert_, 2, s.data(), int(s.size()), SQLITE_STATIC);
         }
-        if (sqlite3_step(st) != SQLITE_DONE) {
-            sqlite3_finalize(st);
-            return fail("write");
-        }
-        sqlite3_reset(st);
+        if (sqlite3_step(upsert_) != SQLITE_DONE) return fail("write");
+        sqlite3_reset(upsert_);
     }
-    sqlite3_finalize(st);
+    sqlite3_clear_bindings(upsert_);
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return fail("commit");
-    rowsWritten_ += changes.size();
+    rowsWritten_.fetch_add(changes.size(), std::memory_order_relaxed);
     return true;
 }
 

@@ -10,18 +10,21 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace evolve {
 
 // The game's persisted key-value store: text keys holding a 32-bit integer or a string.
 // Reads come from memory (hundreds per frame); Save writes the changed keys to SQLite in one
-// transaction. Safe to use from several threads.
+// transaction, in the order they were first changed. Safe to use from several threads.
 class PreferenceStore {
 public:
     // In memory only (tests, benchmarks).
     PreferenceStore();
-    // Backed by DATA_DIR/prefs.sqlite3 in the given folder (created when missing). A file that
-    // cannot be read is moved aside with a log line and the store starts empty.
+    // Backed by DATA_DIR/prefs.sqlite3 in the given folder (created when missing). A damaged
+    // file is moved aside with a log line and the store starts empty; a file that cannot be
+    // opened for another reason (locked, unreadable) is left alone and the store stays in
+    // memory for this run.
     explicit PreferenceStore(const std::string& dataDir);
     ~PreferenceStore();
     PreferenceStore(const PreferenceStore&) = delete;
@@ -40,9 +43,11 @@ public:
     // The platform's own save: at most once a second while dirty.
     void AutoSave(double nowSeconds);
     const std::string& FilePath() const { return path_; }
+    // Whether a file backs the store (false: in memory, by choice or after an open failure).
+    bool Persistent() const { return db_ != nullptr; }
     size_t Size() const;
-    // Writes to storage so far (each changed key counted once per save).
-    uint64_t RowsWritten() const { return rowsWritten_; }
+    // Rows written to storage so far (each changed key counted once per save).
+    uint64_t RowsWritten() const { return rowsWritten_.load(std::memory_order_relaxed); }
     // Every key with its value, for snapshots.
     using Value = std::variant<int32_t, std::string>;
     std::vector<std::pair<std::string, Value>> Entries() const;
@@ -56,32 +61,27 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view s) const;
     };
-    class SpinLock {
-    public:
-        void lock() const {
-            while (flag_.test_and_set(std::memory_order_acquire)) {
-            }
-        }
-        void unlock() const { flag_.clear(std::memory_order_release); }
-
-    private:
-        mutable std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
-    };
+    enum class OpenResult { Ok, Damaged, Unavailable };
 
     void Open();
-    bool Load();
-    void MoveAside(const std::string& why);
+    OpenResult TryOpen(std::string& why);
+    OpenResult ReadRows(std::string& why);
+    void CloseDb();
+    bool MoveAside(const std::string& why);
     void Put(std::string_view key, Value value);
+    void MarkDirty(const std::string& key, Entry& entry);
 
     std::unordered_map<std::string, Entry, Hash, std::equal_to<>> map_;
-    mutable SpinLock lock_;
-    std::atomic<int> dirtyCount_{0};
-    std::mutex dbMutex_;
+    std::vector<std::string> dirtyKeys_;  // changed since the last save, oldest change first
+    mutable std::mutex mutex_;            // map_ and dirtyKeys_
+    std::atomic<size_t> dirtyCount_{0};
+    std::mutex dbMutex_;  // db_ and upsert_: one save at a time
     std::string dir_;
     std::string path_;
     sqlite3* db_ = nullptr;
+    sqlite3_stmt* upsert_ = nullptr;
     double lastAutoSave_ = -1e9;
-    uint64_t rowsWritten_ = 0;
+    std::atomic<uint64_t> rowsWritten_{0};
 };
 
 }  // namespace evolve

@@ -13,7 +13,7 @@ void BuildMainScene(Engine& engine) {
     ctx.camera = engine.CreateObject(names::kMainCamera);
     ctx.camera->SetTag(names::kMainCameraTag);
     ctx.camera->SetLocalPosition(Vec3(0, 0, -10));
-    ctx.camera->AddComponent<Camera>()->orthographicSize = 10.5f;
+    ctx.camera->AddComponent<Camera>()->orthographicSize = 11.0f;
 
     // Pools sit 13 units apart along x, pool 1 at the origin with unit scale and no rotation
     // (the engineer compares local and world positions in it).

@@ -1,8 +1,417 @@
+// The progression part of the main scene, as a scene editor would hold it: the bottom bar with
+// the upgrades, shop and map buttons, the upgrades and shop panels, the offline-earnings popup,
+// and the components that run them.
+#include <string>
+
 #include "engine/Engine.h"
+#include "engine/ui/Ui.h"
+#include "progression/GarageButton.h"
+#include "progression/Manager.h"
+#include "progression/MapAndUpgradesOpener.h"
+#include "progression/MoveBetweenPools.h"
+#include "progression/Upgrades.h"
 #include "scenes/MainSceneParts.h"
+#include "scenes/SceneNames.h"
+#include "scenes/UiFactory.h"
+#include "services/AdController.h"
 
 namespace evolve {
+namespace {
 
-void BuildProgressionContent(Engine& /*engine*/, MainSceneContext& /*ctx*/) {}
+using ui::Place;
+
+constexpr Color kBackdrop{0, 0, 0, 0.6f};
+constexpr Color kWindow{0.18f, 0.2f, 0.3f, 1};
+constexpr Color kEntry{0.26f, 0.29f, 0.42f, 1};
+constexpr Color kBarColor{0.12f, 0.13f, 0.2f, 0.95f};
+constexpr Color kGold{1, 0.85f, 0.3f, 1};
+constexpr Color kBadge{0.95f, 0.2f, 0.2f, 1};
+constexpr Color kInvisible{1, 1, 1, 0};
+
+std::string Numbered(const char* prefix, int n, const char* suffix = "") {
+    return prefix + std::to_string(n) + suffix;
+}
+
+// Names a component looks for may belong to objects that start hidden: search them all.
+SceneObject* FindAny(Engine& engine, const std::string& name) {
+    for (SceneObject* o : engine.Objects()) {
+        if (o->Name() == name && !o->IsDestroyed()) return o;
+    }
+    return nullptr;
+}
+
+// A full-screen translucent image that takes every press, so nothing reaches the board
+// while a panel or popup is open.
+SceneObject* Backdrop(Engine& engine, SceneObject* parent, const std::string& name) {
+    SceneObject* o = ui::Fill(engine, parent, name);
+    auto* img = o->AddComponent<Image>();
+    img->sprite = "panel";
+    img->color = kBackdrop;
+    img->raycastTarget = true;
+    return o;
+}
+
+// A button whose label is its own named text (components colour or rewrite it).
+SceneObject* LabelledButton(Engine& engine, SceneObject* parent, const std::string& name,
+                            Place place, const std::string& sprite, const std::string& labelName,
+                            const std::string& label, std::function<void()> onClick,
+                            int fontSize = 24, Color color = {}) {
+    SceneObject* b = ui::Button(engine, parent, name, place, sprite, "", std::move(onClick), color);
+    SceneObject* l = ui::Fill(engine, b, labelName);
+    auto* t = l->AddComponent<Text>();
+    t->SetText(label);
+    t->SetFontSize(fontSize);
+    return b;
+}
+
+// A close button in the top right corner of a window.
+void CloseButton(Engine& engine, SceneObject* window, const std::string& name, SceneObject* panel) {
+    ObjectRef target = panel;
+    ui::Button(
+        engine, window, name, {{1, 0}, {-34, 34}, {56, 56}}, "button_round", "X",
+        [target] {
+            if (SceneObject* p = target.Get()) p->SetActive(false);
+        },
+        kBadge, 30);
+}
+
+// A small red badge in the corner of a bottom-bar button.
+SceneObject* Badge(Engine& engine, SceneObject* button, const std::string& name) {
+    SceneObject* b =
+        ui::Image(engine, button, name, {{1, 0}, {-14, 14}, {34, 34}}, "button_round", kBadge);
+    ui::Text(engine, b, name + "Mark", {{0.5f, 0.5f}, {0, 0}, {34, 34}}, "!", 24);
+    b->SetActive(false);
+    return b;
+}
+
+template <class T>
+std::function<void()> Call(SceneObject* holder, void (T::*op)()) {
+    ObjectRef ref = holder;
+    return [ref, op] {
+        if (T* c = ref.Get<T>()) (c->*op)();
+    };
+}
+
+template <class T>
+std::function<void()> Call(SceneObject* holder, void (T::*op)(int), int arg) {
+    ObjectRef ref = holder;
+    return [ref, op, arg] {
+        if (T* c = ref.Get<T>()) (c->*op)(arg);
+    };
+}
+
+// --- bottom bar ------------------------------------------------------------------------------
+
+struct BottomBar {
+    SceneObject* upgradeButton;
+    SceneObject* notifier;
+    SceneObject* shopButton;
+    SceneObject* notif;
+    std::array<SceneObject*, kPoolCount + 1> mapButtons{};
+    std::array<SceneObject*, kPoolCount> mapBGs{};
+};
+
+// Everything the thumb uses sits in the bottom 120 pixels.
+BottomBar BuildBottomBar(Engine& engine, SceneObject* hud, SceneObject* camera,
+                         SceneObject* upgradesPanel, SceneObject* shopPanel) {
+    BottomBar bar{};
+    SceneObject* root =
+        ui::Image(engine, hud, "BottomBar", {{0.5f, 1}, {0, 0}, {540, 120}, {0.5f, 1}}, "panel",
+                  kBarColor, true);
+
+    ObjectRef upgrades = upgradesPanel;
+    ObjectRef shop = shopPanel;
+    bar.upgradeButton = ui::Button(engine, root, "UpgradeButton", {{0, 0.5f}, {70, 0}, {104, 104}},
+                                   "button_round", "", {}, kGold);
+    ui::Image(engine, bar.upgradeButton, "UpgradeButtonIcon", {{0.5f, 0.5f}, {0, 0}, {64, 64}},
+              "icon_upgrade");
+    bar.notifier = Badge(engine, bar.upgradeButton, "Notifier");
+    ObjectRef notifier = bar.notifier;
+    bar.upgradeButton->GetComponent<Button>()->onClick = [upgrades, notifier] {
+        if (SceneObject* n = notifier.Get()) n->SetActive(false);
+        if (SceneObject* p = upgrades.Get()) p->SetActive(true);
+    };
+    bar.upgradeButton->SetActive(false);
+
+    bar.shopButton = ui::Button(engine, root, "ShopButton", {{1, 0.5f}, {-70, 0}, {104, 104}},
+                                "button_round", "", {}, kGold);
+    ui::Image(engine, bar.shopButton, "ShopButtonIcon", {{0.5f, 0.5f}, {0, 0}, {64, 64}},
+              "icon_shop");
+    bar.notif = Badge(engine, bar.shopButton, "Notif");
+    ObjectRef notif = bar.notif;
+    bar.shopButton->GetComponent<Button>()->onClick = [shop, notif] {
+        if (SceneObject* n = notif.Get()) n->SetActive(false);
+        if (SceneObject* p = shop.Get()) p->SetActive(true);
+    };
+
+    // The map: pool buttons in a row between the two round buttons, on a background that
+    // grows with the number of buttons shown.
+    SceneObject* map = ui::Group(engine, root, "Map", {{0.5f, 0.5f}, {0, 0}, {270, 104}});
+    constexpr float kStep = 53;
+    for (int b = 1; b <= 4; ++b) {
+        float width = kStep * float(b + 1) + 6;
+        bar.mapBGs[size_t(b)] =
+            ui::Image(engine, map, Numbered("MapBG", b),
+                      {{0, 0.5f}, {0, 0}, {width, 64}, {0, 0.5f}}, "bar_bg", {1, 1, 1, 0.9f});
+        bar.mapBGs[size_t(b)]->SetActive(false);
+    }
+    auto* mover = camera->GetComponent<MoveBetweenPools>();
+    for (int k = 1; k <= kPoolCount; ++k) {
+        SceneObject* button = ui::Button(
+            engine, map, Numbered("MapButton", k),
+            {{0, 0.5f}, {3 + kStep * float(k - 1) + kStep / 2, 0}, {48, 48}}, Numbered("pool", k),
+            std::to_string(k), Call(camera, &MoveBetweenPools::ToPool, k), {}, 24);
+        button->SetActive(false);
+        bar.mapButtons[size_t(k)] = button;
+        mover->havuzBtn[size_t(k)] = button;
+    }
+    ui::Image(engine, map, "MapIcon", {{0.5f, 0}, {0, 4}, {36, 36}}, "icon_map")
+        ->GetComponent<Image>()
+        ->color.a = 0.8f;
+    return bar;
+}
+
+// --- upgrades panel ------------------------------------------------------------------------
+
+struct EntryLook {
+    const char* caption;
+    const char* icon;
+};
+constexpr EntryLook kEntryLooks[6] = {{"", ""},
+                                      {"Bubble timer", "bubble"},
+                                      {"Bubble level", "level1"},
+                                      {"Engineer timer", "engineer"},
+                                      {"Offline earnings", "coin"},
+                                      {"More soon", "icon_map"}};
+
+void BuildUpgradesPanel(Engine& engine, SceneObject* panel, Upgrades& upgrades,
+                        MapAndUpgradesOpener& opener) {
+    Backdrop(engine, panel, "UpgradesBackdrop");
+    SceneObject* window = ui::Image(engine, panel, "UpgradesWindow",
+                                    {{0.5f, 0.5f}, {0, 10}, {500, 700}}, "panel", kWindow, true);
+    ui::Text(engine, window, "UpgradesTitle", {{0.5f, 0}, {0, 40}, {400, 50}}, "Upgrades", 36,
+             kGold);
+    CloseButton(engine, window, "CloseUpgrades", panel);
+
+    SceneObject* holder = &upgrades.Object();
+    for (int e = 1; e <= 5; ++e) {
+        SceneObject* entry =
+            ui::Image(engine, window, Numbered("Upgrade", e),
+                      {{0.5f, 0}, {0, 140 + 122 * float(e - 1)}, {460, 112}}, "panel", kEntry);
+        ui::Image(engine, entry, Numbered("Upgrade", e, "Icon"), {{0, 0.5f}, {50, 0}, {72, 72}},
+                  kEntryLooks[e].icon);
+        ui::Text(engine, entry, Numbered("Upgrade", e, "Caption"),
+                 {{0, 0}, {100, 14}, {200, 34}, {0, 0}}, kEntryLooks[e].caption, 22,
+                 {0.8f, 0.85f, 1, 1}, TextAlign::Left);
+        SceneObject* label = ui::Text(engine, entry, Numbered("Upgrade", e, "Txt"),
+                                      {{0, 1}, {100, -14}, {200, 44}, {0, 1}},
+                                      e == 5 ? "Coming soon" : "", 30, {}, TextAlign::Left);
+        upgrades.UpgradeTxt[size_t(e)] = label;
+        SceneObject* button = ui::Button(
+            engine, entry, Numbered("Upgrade", e, "Btn"), {{1, 0.5f}, {-80, 0}, {140, 70}},
+            "button", "", Call(holder, &Upgrades::UpgradeClick, e), {0.3f, 0.75f, 0.35f, 1});
+        ui::Image(engine, button, Numbered("Upgrade", e, "Coin"), {{0, 0.5f}, {22, 0}, {30, 30}},
+                  "coin");
+        SceneObject* price = ui::Text(engine, button, Numbered("Upgrade", e, "PriceTxt"),
+                                      {{0.5f, 0.5f}, {16, 0}, {100, 60}}, e == 5 ? "-" : "", 26);
+        if (e <= Upgrades::kEntries) {
+            upgrades.UpgradePriceTxt[size_t(e)] = price;
+            upgrades.UpgradeBtn[size_t(e)] = button;
+        }
+        if (e == 3) {
+            // The engineer entry's own pictures open with the engineer.
+            opener.Upgrade3Img[1] =
+                ui::Image(engine, entry, "Upgrade3Img1", {{0, 0.5f}, {50, 0}, {72, 72}},
+                          "icon_upgrade", kGold);
+            opener.Upgrade3Img[2] = ui::Image(engine, entry, "Upgrade3Img2",
+                                              {{0, 1}, {50, -10}, {64, 10}}, "bar", kGold);
+            opener.Upgrade3Img[1]->SetActive(false);
+            opener.Upgrade3Img[2]->SetActive(false);
+        }
+        opener.Upgrade[size_t(e)] = entry;
+        entry->SetActive(false);
+    }
+}
+
+// --- offline-earnings popup ----------------------------------------------------------------
+
+void BuildManagerPopup(Engine& engine, SceneObject* popupCanvas, Manager& manager) {
+    // The background lives inside the popup, so collecting (which hides the popup) also
+    // takes the dimming away.
+    SceneObject* menu = ui::Fill(engine, popupCanvas, "ManagerMenu");
+    SceneObject* background = Backdrop(engine, menu, "ManagerBGTrans");
+    SceneObject* window = ui::Image(engine, menu, "ManagerWindow",
+                                    {{0.5f, 0.5f}, {0, 0}, {460, 440}}, "panel", kWindow, true);
+    ui::Text(engine, window, "ManagerTitle", {{0.5f, 0}, {0, 50}, {420, 50}}, "Welcome back!", 36,
+             kGold);
+    ui::Text(engine, window, "ManagerSubtitle", {{0.5f, 0}, {0, 110}, {420, 60}},
+             "While you were away your vehicles earned", 22);
+    ui::Image(engine, window, "EarnedCoin", {{0.5f, 0}, {-110, 190}, {56, 56}}, "coin");
+    SceneObject* earned =
+        ui::Text(engine, window, "EarnedText", {{0.5f, 0}, {30, 190}, {240, 60}}, "0", 40, kGold);
+    SceneObject* holder = &manager.Object();
+    ui::Button(engine, window, "CollectButton", {{0.5f, 1}, {-105, -80}, {190, 80}}, "button",
+               "Collect", Call(holder, &Manager::RegularCollectClick), {0.3f, 0.75f, 0.35f, 1}, 28);
+    SceneObject* video =
+        ui::Button(engine, window, "DoubleBtn", {{0.5f, 1}, {105, -80}, {190, 80}}, "button",
+                   "Collect with video", Call(holder, &Manager::DoubleCollectClick),
+                   {0.35f, 0.5f, 0.9f, 1}, 20);
+    manager.managerMenu = menu;
+    manager.managerBGTrans = background;
+    manager.earnedText = earned;
+    manager.doubleBtn = video;
+    background->SetActive(false);
+    menu->SetActive(false);
+}
+
+// --- shop panel ----------------------------------------------------------------------------
+
+constexpr float kAreaStep = 110;
+constexpr float kCellStep = 160;
+
+void BuildBuyArea(Engine& engine, SceneObject* content, GarageButton& shop, int pool, int j) {
+    int n = kLevelsPerPool * (pool - 1) + j;
+    SceneObject* area = ui::Image(
+        engine, content, "Pool" + std::to_string(pool) + "Lvl" + std::to_string(j) + "BuyArea",
+        {{0.5f, 0}, {0, kAreaStep * float(j - 1) + 3}, {480, 104}, {0.5f, 0}}, "panel", kEntry,
+        true);
+    ui::Image(engine, area, Numbered("Lvl", n, "Picture"), {{0, 0.5f}, {50, 0}, {84, 84}},
+              Numbered("level", n));
+    ui::Text(engine, area, Numbered("Lvl", n, "Name"), {{0, 0}, {100, 12}, {170, 40}, {0, 0}},
+             "Lvl " + std::to_string(n) + " " + Level(n).vehicle, 20, {}, TextAlign::Left);
+    shop.lvlPurchasedText[size_t(n)] = ui::Text(
+        engine, area, Numbered("Lvl", n, "PurchasedText"), {{0, 1}, {100, -12}, {170, 36}, {0, 1}},
+        "0 purchased", 18, {0.8f, 0.85f, 1, 1}, TextAlign::Left);
+
+    SceneObject* holder = &shop.Object();
+    SceneObject* gas =
+        ui::Button(engine, area, Numbered("Lvl", n, "GasBtn"), {{1, 0.5f}, {-178, 0}, {100, 62}},
+                   "button", "", Call(holder, &GarageButton::OnBuyClickedGas, n));
+    ui::Image(engine, gas, Numbered("Lvl", n, "GasIcon"), {{0, 0.5f}, {20, 0}, {28, 28}},
+              "diamond");
+    shop.lvlGasValueText[size_t(n)] = ui::Text(engine, gas, Numbered("Lvl", n, "GasValueText"),
+                                               {{0.5f, 0.5f}, {14, 0}, {66, 50}}, "3", 22);
+    shop.lvlGasBtn[size_t(n)] = gas;
+
+    SceneObject* coin =
+        ui::Button(engine, area, Numbered("Lvl", n, "CoinBtn"), {{1, 0.5f}, {-64, 0}, {118, 62}},
+                   "button", "", Call(holder, &GarageButton::OnBuyClickedCoin, n));
+    ui::Image(engine, coin, Numbered("Lvl", n, "CoinIcon"), {{0, 0.5f}, {18, 0}, {26, 26}}, "coin");
+    shop.lvlValueText[size_t(n)] = ui::Text(engine, coin, Numbered("Lvl", n, "ValueText"),
+                                            {{0.5f, 0.5f}, {14, 0}, {88, 50}}, "", 18);
+    shop.lvlCoinBtn[size_t(n)] = coin;
+
+    shop.buyArea[size_t(pool)][size_t(j)] = area;
+    area->SetActive(false);
+}
+
+// A vertical list that scrolls by dragging and by the wheel: the view takes the presses (an
+// invisible image), its one child holds the rows.
+SceneObject* ScrollList(Engine& engine, SceneObject* window, const std::string& name,
+                        float contentHeight, SceneObject*& content) {
+    SceneObject* view =
+        ui::Image(engine, window, name, {{0.5f, 0}, {0, 140}, {490, 570}, {0.5f, 0}}, "panel",
+                  kInvisible, true);
+    view->AddComponent<ScrollView>()->contentHeight = contentHeight;
+    content = ui::Group(engine, view, name + "Content",
+                        {{0.5f, 0}, {0, 0}, {490, contentHeight}, {0.5f, 0}});
+    return view;
+}
+
+void BuildShopPanel(Engine& engine, SceneObject* panel, GarageButton& shop,
+                    const MainSceneContext& ctx) {
+    Backdrop(engine, panel, "ShopBackdrop");
+    SceneObject* window = ui::Image(engine, panel, "ShopWindow", {{0.5f, 0.5f}, {0, 0}, {520, 730}},
+                                    "panel", kWindow, true);
+    ui::Text(engine, window, "ShopTitle", {{0.5f, 0}, {0, 38}, {300, 50}}, "Shop", 36, kGold);
+    CloseButton(engine, window, "CloseShop", panel);
+
+    SceneObject* holder = &shop.Object();
+    SceneObject* buyTab = LabelledButton(
+        engine, window, "BuyTab", {{0.5f, 0}, {-120, 100}, {220, 54}}, "button", "BuyBtnText",
+        "Shop", Call(holder, &GarageButton::OnBuyClicked), 26, {0.35f, 0.5f, 0.9f, 1});
+    SceneObject* collectionTab = LabelledButton(
+        engine, window, "CollectionTab", {{0.5f, 0}, {120, 100}, {220, 54}}, "button",
+        "CollectionBtnText", "Collection", Call(holder, &GarageButton::OnCollectionClicked), 26,
+        {0.35f, 0.5f, 0.9f, 1});
+    shop.buyBtnText = FindAny(engine, "BuyBtnText");
+    shop.collectionBtnText = FindAny(engine, "CollectionBtnText");
+    (void)buyTab;
+    (void)collectionTab;
+
+    for (int pool = 1; pool <= kPoolCount; ++pool) {
+        int areas = GarageButton::kPoolLevels[pool];
+        SceneObject* content = nullptr;
+        shop.buyScroll[size_t(pool)] = ScrollList(engine, window, Numbered("BuyScroll", pool),
+                                                  kAreaStep * float(areas) + 6, content);
+        for (int j = 1; j <= areas; ++j) BuildBuyArea(engine, content, shop, pool, j);
+    }
+    for (int n = 1; n <= GarageButton::kShopLevels; ++n)
+        shop.lvlObj[size_t(n)] = ctx.levelTemplates[size_t(n)];
+
+    SceneObject* content = nullptr;
+    SceneObject* collection =
+        ScrollList(engine, window, "CollectionScroll", kCellStep * 10 + 10, content);
+    for (int n = 1; n <= kLevelCount; ++n) {
+        int col = (n - 1) % 3;
+        int row = (n - 1) / 3;
+        SceneObject* cell = ui::Image(engine, content, Numbered("CollectionCell", n),
+                                      {{0.5f, 0},
+                                       {kCellStep * float(col - 1), kCellStep * float(row) + 5},
+                                       {150, 150},
+                                       {0.5f, 0}},
+                                      "panel", kEntry, true);
+        ui::Image(engine, cell, Numbered("CollectionPicture", n),
+                  {{0.5f, 0.5f}, {0, -12}, {100, 100}}, Numbered("level", n));
+        ui::Text(engine, cell, Numbered("CollectionName", n), {{0.5f, 1}, {0, -18}, {150, 30}},
+                 "Lvl " + std::to_string(n), 20);
+        // The cover hides an undiscovered level; the shop takes it away once reached.
+        SceneObject* cover = ui::Image(engine, cell, Numbered("Collection", n),
+                                       {{0.5f, 0.5f}, {0, 0}, {150, 150}}, "cover");
+        ui::Text(engine, cover, Numbered("Collection", n, "Mark"),
+                 {{0.5f, 0.5f}, {0, 0}, {150, 150}}, "?", 60);
+        shop.collection[size_t(n)] = cover;
+    }
+    shop.collectionScroll = collection;
+    collection->SetActive(false);
+}
+
+}  // namespace
+
+void BuildProgressionContent(Engine& engine, MainSceneContext& ctx) {
+    auto* mover = ctx.camera->AddComponent<MoveBetweenPools>();
+    mover->mainCam = ctx.camera;
+
+    // The game controller holds the engineer (board content), the manager, the unlocking,
+    // the upgrades and the ads controller the manager asks for videos.
+    SceneObject* controller = ctx.gameController;
+    auto* ads = controller->AddComponent<AdController>();
+    auto* manager = controller->AddComponent<Manager>();
+    manager->adCnt = controller;
+    manager->SetEnabled(false);  // the unlocking switches it on from level 11
+    auto* opener = controller->AddComponent<MapAndUpgradesOpener>();
+    auto* upgrades = controller->AddComponent<Upgrades>();
+    (void)ads;
+
+    SceneObject* upgradesPanel = ui::Fill(engine, ctx.panelCanvas, "UpgradesPanel");
+    BuildUpgradesPanel(engine, upgradesPanel, *upgrades, *opener);
+    upgradesPanel->SetActive(false);
+
+    SceneObject* shopPanel = ui::Fill(engine, ctx.panelCanvas, "ShopPanel");
+    auto* shop = shopPanel->AddComponent<GarageButton>();
+    BuildShopPanel(engine, shopPanel, *shop, ctx);
+    shopPanel->SetActive(false);
+
+    BottomBar bar = BuildBottomBar(engine, ctx.hudCanvas, ctx.camera, upgradesPanel, shopPanel);
+    for (int k = 1; k <= kPoolCount; ++k) opener->MapButton[size_t(k)] = bar.mapButtons[size_t(k)];
+    for (int b = 1; b <= 4; ++b) opener->mapBG[size_t(b)] = bar.mapBGs[size_t(b)];
+    opener->Notifier = bar.notifier;
+    opener->upgradeButton = bar.upgradeButton;
+    opener->engineerFill = FindAny(engine, names::kEngineerFill);
+    opener->engineerFillBG = FindAny(engine, names::kEngineerFillBG);
+    shop->notif = bar.notif;
+
+    BuildManagerPopup(engine, ctx.popupCanvas, *manager);
+}
 
 }  // namespace evolve

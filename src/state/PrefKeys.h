@@ -25,8 +25,14 @@ inline constexpr const char* kLastReportTime = "LastReportTime";  // text date-t
 inline constexpr const char* kCurrentLevel = "currentLevel";
 inline constexpr const char* kLevelCount = "levelcount";
 
-inline std::string Cps(int level) { return "cps" + std::to_string(level); }
-inline std::string Purchased(int level) { return "purchased" + std::to_string(level); }
-inline std::string ObjectCount(int level) { return "objectCount" + std::to_string(level); }
+inline std::string Cps(int level) {
+    return "cps" + std::to_string(level);
+}
+inline std::string Purchased(int level) {
+    return "purchased" + std::to_string(level);
+}
+inline std::string ObjectCount(int level) {
+    return "objectCount" + std::to_string(level);
+}
 
 }  // namespace evolve::keys

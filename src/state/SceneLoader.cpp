@@ -8,7 +8,9 @@
 
 namespace evolve {
 
-void SceneLoader::OnCreate() { WriteFirstLaunchDefaults(Prefs()); }
+void SceneLoader::OnCreate() {
+    WriteFirstLaunchDefaults(Prefs());
+}
 
 void SceneLoader::OnFrame() {
     Text* text = loadingText.Get<Text>();

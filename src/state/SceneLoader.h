@@ -9,16 +9,19 @@ namespace evolve {
 // with the game time and loads the main scene three seconds after the first frame.
 class SceneLoader : public Component {
     EVOLVE_COMPONENT(SceneLoader)
+private:
+    bool loadScene = false;  // set on the first frame, when the load routine starts
+
 public:
-    int scene = 2;            // build index of the scene to load
-    ObjectRef loadingText;    // the object whose Text pulses
+    // Set by the scene.
+    int scene = 2;          // build index of the scene to load
+    ObjectRef loadingText;  // the object whose Text pulses
 
     void OnCreate() override;
     void OnFrame() override;
 
 private:
     Routine LoadNewScene();
-    bool loadScene = false;
 };
 
 }  // namespace evolve

@@ -1,10 +1,61 @@
-// The first launch, later launches and the loading screen, through the real binary.
+// The first launch, later launches, a damaged save, the quit sequence and script errors,
+// through the real binary.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "E2E.h"
 
 namespace evolve::e2e {
 namespace {
+
+namespace fs = std::filesystem;
+
+// Runs SQL on the data folder's prefs.sqlite3, as a player with sqlite3 could.
+int Sql(const DataDir& dir, const std::string& sql) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open(dir.File("prefs.sqlite3").c_str(), &db);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc;
+}
+
+// Holds a connection to prefs.sqlite3 across a launch: SQLite's data version moves on
+// exactly when another connection commits, so it tells whether the game wrote anything.
+class CommitWatch {
+public:
+    explicit CommitWatch(const DataDir& dir) {
+        sqlite3_open(dir.File("prefs.sqlite3").c_str(), &db_);
+        start_ = Version();
+    }
+    ~CommitWatch() { sqlite3_close(db_); }
+    bool SawCommit() { return Version() != start_; }
+
+private:
+    long Version() {
+        sqlite3_stmt* st = nullptr;
+        long v = -1;
+        if (sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            v = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return v;
+    }
+    sqlite3* db_ = nullptr;
+    long start_ = -1;
+};
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+Result Launch(const DataDir& dir, const std::string& extra = "--seconds 1") {
+    return RunEvolve("--headless --seed 7 --data-dir " + dir.Path() + " " + extra);
+}
 
 TEST(Startup, FirstLaunchWritesExactlyTheSeventyDefaultsWithTheirTypes) {
     DataDir dir;
@@ -26,10 +77,144 @@ TEST(Startup, UnknownOptionExitsWithTwoAndHelpNamesEveryOption) {
     EXPECT_EQ(RunEvolve("--no-such-option").exitCode, 2);
     Result help = RunEvolve("--help");
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* opt : {"--data-dir", "--headless", "--seconds", "--frame-time", "--script",
-                            "--seed", "--level-server", "--promo-server", "--image-base", "--log",
-                            "--help", "--version"}) {
+    for (const char* opt :
+         {"--data-dir", "--headless", "--seconds", "--frame-time", "--script", "--seed",
+          "--level-server", "--promo-server", "--image-base", "--log", "--help", "--version"}) {
         EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
+    }
+}
+
+TEST(Startup, ALaterLaunchWritesNothingAndKeepsWhatThePlayerChanged) {
+    DataDir dir;
+    Result first = RunScript(dir, "wait 0.5\npref-int diamonds 9\npref-int sound 0\nwait 0.2\n");
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    auto before = ReadPrefs(dir);
+    ASSERT_EQ(before.size(), 70u);
+    ASSERT_EQ(std::get<long long>(before.at("diamonds")), 9);
+
+    CommitWatch watch(dir);
+    Result second = Launch(dir);
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_FALSE(watch.SawCommit()) << "the second launch wrote to the store";
+    EXPECT_EQ(ReadPrefs(dir), before);
+}
+
+TEST(Startup, StoredValuesAreNeverOverwrittenByTheDefaultsAlsoZeroAndEmpty) {
+    DataDir dir;
+    ASSERT_EQ(Sql(dir,
+                  "CREATE TABLE prefs(key TEXT PRIMARY KEY, value);"
+                  "INSERT INTO prefs VALUES('coins', ''), ('cps', '12x'), ('maxLevel', 0),"
+                  "('sound', 0), ('diamonds', 0), ('manager', 120), ('managerWorked', 0),"
+                  "('cps1', 0)"),
+              SQLITE_OK);
+    Result r = Launch(dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto prefs = ReadPrefs(dir);
+    EXPECT_EQ(prefs.size(), 70u);
+    EXPECT_EQ(prefs.at("coins"), Stored(std::string("")));
+    EXPECT_EQ(prefs.at("cps"), Stored(std::string("12x")));
+    for (const char* key : {"maxLevel", "sound", "diamonds", "managerWorked", "cps1"}) {
+        EXPECT_EQ(prefs.at(key), Stored(0LL)) << key;
+    }
+    EXPECT_EQ(prefs.at("manager"), Stored(120LL));
+    EXPECT_EQ(prefs.at("music"), Stored(1LL)) << "the missing keys still get their defaults";
+}
+
+TEST(Startup, ADeletedKeyComesBackAloneWithItsDefault) {
+    DataDir dir;
+    ASSERT_EQ(Launch(dir).exitCode, 0);
+    auto before = ReadPrefs(dir);
+    ASSERT_EQ(Sql(dir, "DELETE FROM prefs WHERE key = 'managerWorked'"), SQLITE_OK);
+    ASSERT_EQ(ReadPrefs(dir).size(), 69u);
+
+    CommitWatch watch(dir);
+    Result r = Launch(dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(watch.SawCommit());
+    EXPECT_EQ(ReadPrefs(dir), before);
+}
+
+TEST(Startup, ADamagedSaveIsLoggedMovedAsideAndTheGameStartsFresh) {
+    DataDir dir;
+    std::string junk = "this is no database, just what a broken sd card leaves behind\n";
+    for (int i = 0; i < 7; ++i) junk += junk;
+    std::ofstream(dir.File("prefs.sqlite3"), std::ios::binary) << junk;
+
+    Result r = Launch(dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("moved to"), std::string::npos) << r.err;
+    std::vector<std::string> aside;
+    for (const auto& e : fs::directory_iterator(dir.Path())) {
+        std::string name = e.path().filename().string();
+        if (name.starts_with("prefs.sqlite3.corrupt-")) aside.push_back(name);
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(ReadBytes(dir.File(aside[0])) == junk) << "the damaged file must be kept as it was";
+    EXPECT_EQ(ReadPrefs(dir).size(), 70u);
+}
+
+struct QuitCase {
+    const char* name;
+    const char* options;
+    const char* script;
+};
+
+void PrintTo(const QuitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class QuitSequence : public ::testing::TestWithParam<QuitCase> {};
+
+// The values are written half a second in, well inside the platform's one-second autosave
+// pause, so only the quit sequence can have put them in the file.
+TEST_P(QuitSequence, FlushesTheStore) {
+    DataDir dir;
+    Result r = RunScript(dir, GetParam().script, GetParam().options);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto prefs = ReadPrefs(dir);
+    EXPECT_EQ(prefs.at("probe"), Stored(42LL));
+    EXPECT_EQ(prefs.at("note"), Stored(std::string("hello world")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Startup, QuitSequence,
+    ::testing::Values(
+        QuitCase{"SecondsRunOut", "--seconds 0.9",
+                 "wait 0.5\npref-int probe 42\npref-string note hello world\nwait 10\n"},
+        QuitCase{"ScriptSaysQuit", "",
+                 "wait 0.5\npref-int probe 42\npref-string note hello world\nquit\nwait 10\n"},
+        QuitCase{"ScriptEnds", "", "wait 0.5\npref-int probe 42\npref-string note hello world\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Startup, AScriptThatDoesNotParseRunsNothingAndExitsThreeNamingTheLine) {
+    DataDir dir;
+    Result r = RunScript(dir, "wait 0.1\n# a comment line\nfly 1 2\n");
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.err.find("line 3"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("fly"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir.File("prefs.sqlite3"))) << "the game started anyway";
+}
+
+TEST(Startup, AFailingScriptCommandExitsThreeNamingTheLineAfterTheQuitSequence) {
+    DataDir dir;
+    Result r = RunScript(dir, "wait 0.2\npref-int probe 5\nclick NoSuchButton\nwait 5\n");
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.err.find("line 3"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("NoSuchButton"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadPrefs(dir).at("probe"), Stored(5LL)) << "the store was not flushed";
+}
+
+TEST(Startup, ScreenshotWritesAPngOrFailsClearlyWithoutTheFrontEnd) {
+    DataDir dir;
+    std::string shot = dir.File("shot.png");
+    Result r = RunScript(dir, "wait 0.2\nscreenshot " + shot + "\n");
+    if (r.exitCode == 0) {
+        EXPECT_EQ(ReadBytes(shot).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    } else {
+        EXPECT_EQ(r.exitCode, 3) << r.err;
+        EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("screenshot"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(shot));
     }
 }
 

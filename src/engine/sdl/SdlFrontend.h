@@ -4,8 +4,12 @@
 #include <string>
 
 #include "engine/Frontend.h"
+#include "engine/sdl/OffscreenRenderer.h"
 
 namespace evolve {
+
+class Engine;
+class SdlAudio;
 
 struct SdlOptions {
     bool headless = false;  // no window and no audio device; screenshots render offscreen
@@ -16,7 +20,41 @@ struct SdlOptions {
 
 // True when a display server can be reached (X11 or Wayland).
 bool DisplayAvailable();
-// The SDL2 front end. Null with a message when SDL cannot start.
-std::unique_ptr<Frontend> CreateSdlFrontend(const SdlOptions& options, std::string& error);
+
+// The SDL2 front end: a letterboxed portrait window with sound, or (headless) nothing at all
+// until a screenshot is asked for. Screenshots always come from the software renderer, so a
+// headless picture and a windowed one match.
+class SdlFrontend : public Frontend {
+public:
+    ~SdlFrontend() override;
+    SdlFrontend(const SdlFrontend&) = delete;
+    SdlFrontend& operator=(const SdlFrontend&) = delete;
+
+    // Plugs the sound output into the engine and takes the window icon from the engine's art
+    // library. Call once, after the art library is registered and before the first scene.
+    void Connect(Engine& engine);
+
+    void PumpEvents(Engine& engine) override;
+    void Render(Engine& engine) override;
+    bool Screenshot(Engine& engine, const std::string& path, std::string& error) override;
+    bool RealTime() const override;
+    double Seconds() const override;
+
+    bool Windowed() const;
+    // Drawing figures of the window (zero when headless).
+    RenderStats WindowStats() const;
+    // Null when headless.
+    SdlAudio* Audio();
+
+private:
+    struct Impl;
+    explicit SdlFrontend(std::unique_ptr<Impl> impl);
+    friend std::unique_ptr<SdlFrontend> CreateSdlFrontend(const SdlOptions& options,
+                                                          std::string& error);
+    std::unique_ptr<Impl> impl_;
+};
+
+// Null with a message when no window can be opened.
+std::unique_ptr<SdlFrontend> CreateSdlFrontend(const SdlOptions& options, std::string& error);
 
 }  // namespace evolve

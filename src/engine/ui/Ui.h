@@ -92,7 +92,8 @@ public:
     bool preserveAspect = false;
 
     float Fill() const { return fill_; }
-    void SetFill(float amount) { fill_ = amount < 0 ? 0 : (amount > 1 ? 1 : amount); }
+    // NaN (an empty bar's 0 / 0) reads as empty.
+    void SetFill(float amount) { fill_ = !(amount > 0) ? 0 : (amount > 1 ? 1 : amount); }
 
 private:
     float fill_ = 1;

@@ -1,0 +1,94 @@
+#include "board/ObjectsInScene.h"
+
+#include <string>
+
+#include "board/Effects.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "platform/PreferenceStore.h"
+#include "state/PrefKeys.h"
+
+namespace evolve {
+namespace {
+constexpr const char* kBubbleTag = "Bubble";
+}
+
+void ObjectsInScene::OnCreate() {
+    PreferenceStore& prefs = Prefs();
+    for (int n = 1; n <= kLevelCount; ++n) {
+        std::string key = keys::ObjectCount(n);
+        if (!prefs.HasKey(key)) continue;
+        objCounts[size_t(n)] = prefs.GetInt(key);
+        int32_t count = Capped(key.c_str(), objCounts[size_t(n)]);
+        for (int32_t i = 0; i < count; ++i) DrawObjectsInScene(n);
+    }
+    // One bubble more than saved, so a board that was never saved starts with one.
+    int32_t bubbles = Capped(keys::kBubbleCount, prefs.GetInt(keys::kBubbleCount));
+    for (int32_t i = 0; i <= bubbles; ++i) PlaceBubble();
+}
+
+void ObjectsInScene::OnPause(bool /*paused*/) {
+    CheckSceneObjects();
+}
+
+void ObjectsInScene::OnQuit() {
+    CheckSceneObjects();
+}
+
+// Loading another scene (the puzzle) would otherwise forget every change since the last pause.
+void ObjectsInScene::OnDestroy() {
+    CheckSceneObjects();
+}
+
+void ObjectsInScene::CheckSceneObjects() {
+    const Engine& engine = GetEngine();
+    PreferenceStore& prefs = Prefs();
+    for (int n = 1; n <= kLevelCount; ++n) {
+        prefs.SetInt(keys::ObjectCount(n), int32_t(engine.CountByTag(LevelTag(n))));
+        prefs.Save();
+    }
+    prefs.SetInt(keys::kBubbleCount, int32_t(engine.CountByTag(kBubbleTag)));
+    prefs.Save();
+}
+
+void ObjectsInScene::DrawObjectsInScene(int32_t tag) {
+    Engine& engine = GetEngine();
+    randX = float(engine.Rand().Range(-3, 3));
+    randY = float(engine.Rand().Range(-8, 7));
+    if (tag < 1 || tag > kLevelCount) return;
+    const SceneObject* original = lvlObj[size_t(tag)].Get();
+    SceneObject* pool = PoolObject(engine, PoolOfLevel(tag));
+    if (!original || !pool) {
+        Log::Error("ObjectsInScene: no template or pool for level " + std::to_string(tag) +
+                   "; its saved objects stay in the store");
+        return;
+    }
+    SceneObject* copy =
+        engine.Spawn(original, pool->Position() + Vec3(randX, randY, 0), SpawnRotation());
+    copy->SetParent(pool, true);
+    copy->SetLocalScale(Vec3(1, 1, 1));
+}
+
+void ObjectsInScene::PlaceBubble() {
+    Engine& engine = GetEngine();
+    randX = float(engine.Rand().Range(-3, 3));
+    randY = float(engine.Rand().Range(-8, 7));
+    const SceneObject* original = bubble.Get();
+    SceneObject* pool = PoolObject(engine, 1);
+    if (!original || !pool) {
+        Log::Error("ObjectsInScene: no bubble template or no Pool1; bubble not placed");
+        return;
+    }
+    SceneObject* copy =
+        engine.Spawn(original, pool->Position() + Vec3(randX, randY, 0), SpawnRotation());
+    copy->SetParent(pool, true);
+}
+
+int32_t ObjectsInScene::Capped(const char* what, int32_t count) const {
+    if (count <= kMaxRestorePerLevel) return count;
+    Log::Warn(std::string("ObjectsInScene: stored ") + what + " = " + std::to_string(count) +
+              " is more than a board can hold; restoring " + std::to_string(kMaxRestorePerLevel));
+    return kMaxRestorePerLevel;
+}
+
+}  // namespace evolve

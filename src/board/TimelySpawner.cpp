@@ -1,0 +1,39 @@
+#include "board/TimelySpawner.h"
+
+#include "board/Effects.h"
+#include "economy/Levels.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "platform/PreferenceStore.h"
+#include "state/PrefKeys.h"
+
+namespace evolve {
+
+void TimelySpawner::OnFrame() {
+    const SceneObject* container = Pool1Objs.Get();
+    if (container && container->ChildCount() > size_t(kPoolCrowdingLimit)) return;
+    period = Prefs().GetInt(keys::kBaseSpawnTime);
+    float seconds = UsablePeriod(period, reportedPeriod, "TimelySpawner", keys::kBaseSpawnTime);
+    auto* fill = bubbleImageToBeFilled.Get<Image>();
+    if (!fill) return;
+    Engine& engine = GetEngine();
+    if (fill->Fill() < 1) {
+        fill->SetFill(fill->Fill() + (1.0f / seconds) * float(engine.Time().deltaTime));
+    }
+    if (fill->Fill() != 1) return;
+    fill->SetFill(0);
+    int x = engine.Rand().Range(-3, 3);
+    int y = engine.Rand().Range(-5, 3);
+    const SceneObject* original = baseSpawnObj.Get();
+    SceneObject* pool = PoolObject(engine, 1);
+    if (!original || !pool) {
+        Log::Error("TimelySpawner: no bubble template or no Pool1; bubble skipped");
+        return;
+    }
+    SceneObject* copy =
+        engine.Spawn(original, original->Position() + Vec3(float(x), float(y), 0), SpawnRotation());
+    copy->SetLocalScale(Vec3(2, 2, 0));
+    copy->SetParent(pool, false);
+}
+
+}  // namespace evolve

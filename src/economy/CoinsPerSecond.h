@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/Component.h"
+
+namespace evolve {
+
+// The board's earning power as one number: the sum of the level rates ("cps" + N) of every
+// board object, rebuilt from the board at every fixed step and kept in "cps" (which the HUD
+// shows and the offline earnings multiply).
+class CoinsPerSecond : public Component {
+    EVOLVE_COMPONENT(CoinsPerSecond)
+public:
+    void OnCreate() override;
+    void OnFixedStep() override;
+    void OnPause(bool paused) override;
+    void OnQuit() override;
+
+    int64_t Cps() const { return cps; }
+
+private:
+    void StoreAndFlush();
+
+    int64_t cps = 0;  // the last computed total
+};
+
+}  // namespace evolve

@@ -1,0 +1,226 @@
+#include "progression/GarageButton.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "board/RandomMovement.h"
+#include "economy/CoinFormat.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "platform/Amount.h"
+#include "platform/PreferenceStore.h"
+#include "progression/MoveBetweenPools.h"
+#include "progression/SaturatingMath.h"
+#include "state/PrefKeys.h"
+
+namespace evolve {
+namespace {
+
+constexpr Color kOn{1, 1, 1, 1};
+constexpr Color kOff{1, 1, 1, 0.4f};
+
+// The shop reads some four hundred keys a frame: their names are built once.
+struct ShopKeys {
+    std::array<std::string, GarageButton::kShopLevels + 1> purchased;
+    std::array<std::string, GarageButton::kShopLevels + 1> cps;
+    std::array<std::string, kPoolCount + 1> pools;
+    ShopKeys() {
+        for (int n = 1; n <= GarageButton::kShopLevels; ++n) {
+            purchased[size_t(n)] = keys::Purchased(n);
+            cps[size_t(n)] = keys::Cps(n);
+        }
+        for (int k = 1; k <= kPoolCount; ++k) pools[size_t(k)] = PoolName(k);
+    }
+};
+
+const ShopKeys& Keys() {
+    static const ShopKeys keys;
+    return keys;
+}
+
+void SetBuyButton(const ObjectRef& ref, bool on) {
+    SceneObject* o = ref.Get();
+    if (!o) return;
+    if (Button* b = o->GetComponent<Button>()) b->SetEnabled(on);
+    if (Image* img = o->GetComponent<Image>()) img->color = on ? kOn : kOff;
+}
+
+void SetText(const ObjectRef& ref, std::string_view text) {
+    if (Text* t = ref.Get<Text>()) t->SetText(text);
+}
+
+void SetActive(const ObjectRef& ref, bool active) {
+    if (SceneObject* o = ref.Get()) o->SetActive(active);
+}
+
+// The base coin price r x 1000, formed exactly (the top rates pass 32 bits), then narrowed
+// to single precision like every shop price.
+float BasePrice(int32_t r) {
+    return float(int64_t(r) * 1000);
+}
+
+}  // namespace
+
+// --- prices --------------------------------------------------------------------------------
+
+int32_t GarageButton::DiamondCharge(int32_t p) {
+    return SaturatingInt32(3 * int64_t(p));
+}
+
+int64_t GarageButton::DiamondPrice(int32_t p) {
+    return 3 * int64_t(std::max(p, 1));
+}
+
+int64_t GarageButton::CoinCharge(int32_t r, int32_t p) {
+    return TruncateToInt64(std::ldexp(1.0f, p) * BasePrice(r));
+}
+
+float GarageButton::CoinPrice(int32_t r, int32_t p) {
+    return std::ldexp(1.0f, p) * BasePrice(r) * float(std::max(p, 1));
+}
+
+// --- tabs ----------------------------------------------------------------------------------
+
+void GarageButton::OnCreate() {
+    coins = GetAmount(Prefs(), keys::kCoins);
+    diamonds = Prefs().GetInt(keys::kDiamonds);
+    collectionClicked = false;
+    OnBuyClicked();
+}
+
+void GarageButton::SetTabColors(float buyAlpha, float collectionAlpha) {
+    if (Text* t = buyBtnText.Get<Text>()) t->SetColor({1, 1, 1, buyAlpha});
+    if (Text* t = collectionBtnText.Get<Text>()) t->SetColor({1, 1, 1, collectionAlpha});
+}
+
+void GarageButton::OnBuyClicked() {
+    SetTabColors(1, 0.5f);
+    SetActive(collectionScroll, false);
+    collectionClicked = false;
+    BuyScrollEnabler();
+}
+
+void GarageButton::OnCollectionClicked() {
+    SetTabColors(0.5f, 1);
+    SetActive(collectionScroll, true);
+    for (int k = 1; k <= kPoolCount; ++k) SetActive(buyScroll[size_t(k)], false);
+    collectionClicked = true;
+}
+
+void GarageButton::BuyScrollEnabler() {
+    if (collectionClicked) return;
+    for (int k = 1; k <= kPoolCount; ++k) {
+        if (!MoveBetweenPools::map[size_t(k)]) continue;
+        for (int s = 1; s <= kPoolCount; ++s) SetActive(buyScroll[size_t(s)], s == k);
+        return;
+    }
+}
+
+// --- purchases -----------------------------------------------------------------------------
+
+bool GarageButton::PlaceBought(int level) {
+    Engine& engine = GetEngine();
+    int pool = PoolOfLevel(level);
+    SceneObject* original = lvlObj[size_t(level)].Get();
+    SceneObject* poolObject = engine.Find(Keys().pools[size_t(pool)]);
+    if (!original || !poolObject) {
+        Log::Error("GarageButton: no " + std::string(original ? "pool object" : "template") +
+                   " for level " + std::to_string(level) + "; nothing bought");
+        return false;
+    }
+    int rx = engine.Rand().Range(-4, 3);
+    int ry = engine.Rand().Range(-6, 5);
+    Vec3 at = original->Position() + Vec3(PoolOffset(pool), 0, 0) + Vec3(float(rx), float(ry), 0);
+    SceneObject* copy = engine.Spawn(original, at, SpawnRotation());
+    copy->SetParent(poolObject, true);
+    copy->SetLocalScale(Vec3(1, 1, 1));
+    // A bought object stays where it lands.
+    if (auto* wander = copy->GetComponent<RandomMovement>()) wander->SetEnabled(false);
+    return true;
+}
+
+void GarageButton::OnBuyClickedGas(int level) {
+    if (level < 1 || level > kShopLevels || !PlaceBought(level)) return;
+    PreferenceStore& prefs = Prefs();
+    const std::string& counter = Keys().purchased[size_t(level)];
+    int32_t p = prefs.GetInt(counter);
+    diamonds = SaturatingInt32(int64_t(prefs.GetInt(keys::kDiamonds)) - DiamondCharge(p));
+    prefs.SetInt(counter, SaturatingInt32(int64_t(prefs.GetInt(counter)) + 1));
+    prefs.SetInt(keys::kDiamonds, diamonds);
+}
+
+void GarageButton::OnBuyClickedCoin(int level) {
+    if (level < 1 || level > kShopLevels || !PlaceBought(level)) return;
+    PreferenceStore& prefs = Prefs();
+    const std::string& counter = Keys().purchased[size_t(level)];
+    int64_t charge = CoinCharge(prefs.GetInt(Keys().cps[size_t(level)]), prefs.GetInt(counter));
+    coins = SaturatingSub(GetAmount(prefs, keys::kCoins), charge);
+    prefs.SetInt(counter, SaturatingInt32(int64_t(prefs.GetInt(counter)) + 1));
+    SetAmount(prefs, keys::kCoins, coins);
+}
+
+// --- every frame ---------------------------------------------------------------------------
+
+void GarageButton::OnFrame() {
+    PreferenceStore& prefs = Prefs();
+    const ShopKeys& k = Keys();
+    opened.fill(false);
+
+    // Reached level M: the shop offers every level up to M - 2 and the collection reveals
+    // every level up to M. Nothing is ever taken back.
+    int m = prefs.GetInt(keys::kMaxLevel);
+    if (m >= 1 && m <= kLevelCount) {
+        for (int n = 1; n <= std::min(m - 2, kShopLevels); ++n) {
+            int pool = PoolOfLevel(n);
+            SetActive(buyArea[size_t(pool)][size_t(n - kLevelsPerPool * (pool - 1))], true);
+            opened[size_t(n)] = true;
+        }
+        for (int n = 1; n <= m; ++n) SetActive(collection[size_t(n)], false);
+    }
+
+    coins = GetAmount(prefs, keys::kCoins);
+    diamonds = prefs.GetInt(keys::kDiamonds);
+
+    for (int n = 1; n <= kShopLevels; ++n) {
+        int32_t p = prefs.GetInt(k.purchased[size_t(n)]);
+        SetBuyButton(lvlGasBtn[size_t(n)], diamonds >= DiamondPrice(p));
+    }
+    float coinsSingle = float(coins);
+    for (int n = 1; n <= kShopLevels; ++n) {
+        bool on = opened[size_t(n)] &&
+                  CoinPrice(prefs.GetInt(k.cps[size_t(n)]), prefs.GetInt(k.purchased[size_t(n)])) <=
+                      coinsSingle;
+        SetBuyButton(lvlCoinBtn[size_t(n)], on);
+        if (on) SetActive(notif, true);
+    }
+    for (int n = 1; n <= kShopLevels; ++n) {
+        float price =
+            CoinPrice(prefs.GetInt(k.cps[size_t(n)]), prefs.GetInt(k.purchased[size_t(n)]));
+        SetText(lvlValueText[size_t(n)], FormatCoins(TruncateToInt64(price)));
+    }
+    for (int n = 1; n <= kShopLevels; ++n) {
+        int32_t p = prefs.GetInt(k.purchased[size_t(n)]);
+        SetText(lvlGasValueText[size_t(n)], p < 1 ? "3" : std::to_string(3 * int64_t(p)));
+    }
+    for (int n = 1; n <= kShopLevels; ++n) {
+        int32_t p = prefs.GetInt(k.purchased[size_t(n)]);
+        SetText(lvlPurchasedText[size_t(n)], std::to_string(p) + " purchased");
+    }
+
+    // A crowded pool takes nothing more, whatever the balance.
+    for (int pool = 1; pool <= kPoolCount; ++pool) {
+        SceneObject* poolObject = GetEngine().Find(k.pools[size_t(pool)]);
+        if (!poolObject || poolObject->ChildCount() <= size_t(kPoolCrowdingLimit)) continue;
+        int first = kLevelsPerPool * (pool - 1) + 1;
+        int last = std::min(kLevelsPerPool * pool, kShopLevels);
+        for (int n = first; n <= last; ++n) {
+            SetBuyButton(lvlGasBtn[size_t(n)], false);
+            SetBuyButton(lvlCoinBtn[size_t(n)], false);
+        }
+    }
+
+    BuyScrollEnabler();
+}
+
+}  // namespace evolve

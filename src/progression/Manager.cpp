@@ -1,0 +1,112 @@
+#include "progression/Manager.h"
+
+#include <optional>
+
+#include "economy/CoinFormat.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "platform/Amount.h"
+#include "platform/Clock.h"
+#include "platform/PreferenceStore.h"
+#include "progression/SaturatingMath.h"
+#include "services/AdController.h"
+#include "state/PrefKeys.h"
+
+namespace evolve {
+
+int64_t Manager::coinForAds = 0;
+
+namespace {
+
+const WallClock& ClockOf(const Engine& engine) {
+    static const WallClock systemClock;
+    const WallClock* clock = engine.Service<WallClock>();
+    return clock ? *clock : systemClock;
+}
+
+}  // namespace
+
+void Manager::OnCreate() {
+    if (adCnt.IsNull()) adCnt = Object().Ref();
+}
+
+void Manager::OnFocus(bool focused) {
+    if (focused)
+        Returned();
+    else
+        Left();
+}
+
+void Manager::Left() {
+    PreferenceStore& prefs = Prefs();
+    prefs.SetString(keys::kQuitDt, ClockOf(GetEngine()).NowText());
+    prefs.SetInt(keys::kManagerWorked, 0);
+}
+
+void Manager::Returned() {
+    PreferenceStore& prefs = Prefs();
+    if (prefs.GetInt(keys::kManagerWorked) != 0) return;
+    // A failure leaves "managerWorked" at 0 and "quitDt" untouched, so the next focus gain
+    // tries again; checking everything first keeps a failed try from counting the time twice.
+    SceneObject* menu = managerMenu.Get();
+    SceneObject* background = managerBGTrans.Get();
+    Text* text = earnedText.Get<Text>();
+    Button* videoButton = doubleBtn.Get<Button>();
+    if (!menu || !background || !text || !videoButton) {
+        Log::Error("Manager: the offline-earnings popup is incomplete; absence not paid yet");
+        return;
+    }
+    cps = GetAmount(prefs, keys::kCps);
+    quitDt = prefs.GetString(keys::kQuitDt);
+    managerHour = prefs.GetInt(keys::kManager);
+    std::optional<int64_t> left = WallClock::ParseLocal(quitDt);
+    if (!left) {
+        Log::Warn("Manager: stored time of leaving '" + Log::Sanitize(quitDt, 64) +
+                  "' is not a date; absence not paid yet");
+        return;
+    }
+    int64_t elapsed = ClockOf(GetEngine()).Now() - *left;
+    int64_t hours = elapsed / 3600;           // whole hours, cut toward zero
+    int64_t minutes = (elapsed % 3600) / 60;  // -59 .. 59, seconds dropped
+    // Worked out in 64 bits: hours x 3600 of a clock set years back would wrap in 32.
+    int64_t paidSeconds =
+        hours > managerHour ? int64_t(managerHour) * 3600 : hours * 3600 + minutes * 60;
+    coinEarned = SaturatingAdd(coinEarned, SaturatingMul(cps, paidSeconds));
+    text->SetText(FormatCoins(coinEarned));
+    if (coinEarned != 0 && elapsed >= kMinOfferSeconds) {
+        menu->SetActive(true);
+        background->SetActive(true);
+        AdController* ads = Ads();
+        videoButton->interactable = ads && ads->RewardedVideoLoaded();
+    }
+    prefs.SetInt(keys::kManagerWorked, 1);
+    prefs.SetString(keys::kQuitDt, "");
+}
+
+void Manager::RegularCollectClick() {
+    PreferenceStore& prefs = Prefs();
+    SetAmount(prefs, keys::kCoins, SaturatingAdd(GetAmount(prefs, keys::kCoins), coinEarned));
+    if (SceneObject* menu = managerMenu.Get()) menu->SetActive(false);
+    coinEarned = 0;
+}
+
+void Manager::DoubleCollectClick() {
+    // The video may have gone since the popup opened: then the amount stays on offer rather
+    // than vanishing with a video that never plays.
+    AdController* ads = Ads();
+    if (!ads || !ads->RewardedVideoLoaded()) {
+        Log::Info("Manager: no rewarded video loaded; the earnings stay on offer");
+        if (Button* b = doubleBtn.Get<Button>()) b->interactable = false;
+        return;
+    }
+    coinForAds = coinEarned;
+    ads->ShowRewardedAdForManager();
+    if (SceneObject* menu = managerMenu.Get()) menu->SetActive(false);
+    coinEarned = 0;
+}
+
+AdController* Manager::Ads() const {
+    return adCnt.Get<AdController>();
+}
+
+}  // namespace evolve

@@ -1,0 +1,193 @@
+#include "scenes/art/GameArt.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "economy/Levels.h"
+#include "scenes/art/GameSounds.h"
+
+namespace evolve {
+
+namespace {
+
+// From a stone wheel to a rocket; each picture differs from its neighbours.
+constexpr std::array<const char*, kLevelCount> kLevelEmoji{
+    "🛞", "🛒", "🪨", "🏇", "🐎", "🛺",  // stone wheel .. tricycle
+    "🚲", "🛴", "🛵", "🏍", "🚗", "🚕",  // bicycle .. taxi
+    "🚙", "🚘", "🛻", "🚖", "🚌", "🚍",  // coupe .. limousine
+    "🚐", "🚓", "🚎", "🚛", "🏎", "🚔",  // van .. supercar
+    "🚚", "🛸", "🚡", "🚠", "🚁", "🚀",  // armoured car .. rocket
+};
+
+Color Hsv(float h, float s, float v, float a = 1) {
+    h = std::fmod(h, 360.0f) / 60.0f;
+    int i = int(h);
+    float f = h - float(i), p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
+    switch (i) {
+        case 0:
+            return {v, t, p, a};
+        case 1:
+            return {q, v, p, a};
+        case 2:
+            return {p, v, t, a};
+        case 3:
+            return {p, q, v, a};
+        case 4:
+            return {t, p, v, a};
+        default:
+            return {v, p, q, a};
+    }
+}
+
+SpriteArt Shape(ArtShape shape, Color top, Color bottom, Color outline = {0, 0, 0, 0},
+                float outlineWidth = 4) {
+    SpriteArt a;
+    a.shape = shape;
+    a.fill = top;
+    a.fill2 = bottom;
+    a.outline = outline;
+    a.outlineWidth = outlineWidth;
+    return a;
+}
+
+SpriteArt RoundIcon(Color base, const char* emoji) {
+    Color top{std::min(1.0f, base.r + 0.25f), std::min(1.0f, base.g + 0.25f),
+              std::min(1.0f, base.b + 0.25f), 1};
+    SpriteArt a = Shape(ArtShape::Circle, top, base, Color{1, 1, 1, 0.95f}, 6);
+    a.emoji = emoji;
+    a.emojiScale = 0.6f;
+    return a;
+}
+
+SpriteArt Frame(Color top, Color bottom, Color outline, float outlineWidth, float corner) {
+    SpriteArt a = Shape(ArtShape::Rounded, top, bottom, outline, outlineWidth);
+    a.corner = corner;
+    a.fixedBorder = true;
+    return a;
+}
+
+SpriteArt Backdrop(Color top, Color bottom, ArtPattern pattern, Color patternColor) {
+    SpriteArt a = Shape(ArtShape::Backdrop, top, bottom);
+    a.pattern = pattern;
+    a.patternColor = patternColor;
+    a.width = 540;
+    a.height = 960;
+    return a;
+}
+
+void AddLevels(ArtLibrary& art) {
+    for (int level = 1; level <= kLevelCount; ++level) {
+        // Golden-angle hues: neighbouring levels never share a colour.
+        float hue = std::fmod(20.0f + 137.5f * float(level - 1), 360.0f);
+        SpriteArt a = Shape(ArtShape::Circle, Hsv(hue, 0.35f, 1.0f), Hsv(hue, 0.7f, 0.82f),
+                            Color{1, 1, 1, 0.95f}, 5);
+        a.emoji = sprites::LevelEmoji(level);
+        a.emojiScale = 0.7f;
+        a.fallback = ArtShape::Vehicle;
+        a.label = std::to_string(level);
+        a.badgeColor = Hsv(hue, 0.85f, 0.45f, 0.95f);
+        art.AddSprite(sprites::Level(level), a);
+    }
+}
+
+void AddPools(ArtLibrary& art) {
+    art.AddSprite("pool1", Backdrop({0.62f, 0.86f, 0.52f, 1}, {0.34f, 0.62f, 0.3f, 1},
+                                    ArtPattern::Hills, {0.2f, 0.45f, 0.18f, 0.35f}));
+    art.AddSprite("pool2", Backdrop({1.0f, 0.88f, 0.6f, 1}, {0.92f, 0.64f, 0.36f, 1},
+                                    ArtPattern::Dots, {1, 1, 1, 0.16f}));
+    art.AddSprite("pool3", Backdrop({0.66f, 0.78f, 0.92f, 1}, {0.36f, 0.46f, 0.64f, 1},
+                                    ArtPattern::Stripes, {1, 1, 1, 0.07f}));
+    art.AddSprite("pool4", Backdrop({0.9f, 0.6f, 0.78f, 1}, {0.45f, 0.28f, 0.6f, 1},
+                                    ArtPattern::Dots, {1, 0.9f, 0.7f, 0.14f}));
+    art.AddSprite("pool5", Backdrop({0.12f, 0.14f, 0.34f, 1}, {0.02f, 0.02f, 0.1f, 1},
+                                    ArtPattern::Stars, {1, 1, 1, 0.9f}));
+}
+
+void AddThings(ArtLibrary& art) {
+    SpriteArt bubble = Shape(ArtShape::Bubble, {0.7f, 0.9f, 1, 0.7f}, {1, 0.75f, 0.95f, 0.7f},
+                             {1, 1, 1, 0.85f}, 3);
+    art.AddSprite(sprites::kBubble, bubble);
+
+    SpriteArt engineer = Shape(ArtShape::None, {0.95f, 0.5f, 0.1f, 1}, {0.95f, 0.5f, 0.1f, 1},
+                               {0, 0, 0, 1}, 3);
+    engineer.emoji = "👷";
+    engineer.emojiScale = 1.0f;
+    engineer.fallback = ArtShape::Figure;
+    art.AddSprite(sprites::kEngineer, engineer);
+
+    art.AddSprite(sprites::kParticle, Shape(ArtShape::Spark, {1, 1, 1, 1}, {1, 1, 1, 1}));
+
+    SpriteArt coin = Shape(ArtShape::Coin, {1, 0.9f, 0.4f, 1}, {0.93f, 0.62f, 0.12f, 1},
+                           {0.7f, 0.42f, 0.04f, 1}, 8);
+    coin.label = "$";
+    coin.labelPlace = LabelPlace::Center;
+    coin.labelColor = {0.72f, 0.44f, 0.04f, 1};
+    art.AddSprite(sprites::kCoin, coin);
+    art.AddSprite(sprites::kDiamond, Shape(ArtShape::Diamond, {0.65f, 0.97f, 1, 1},
+                                           {0.2f, 0.58f, 0.96f, 1}, {0.08f, 0.3f, 0.65f, 1}, 4));
+    SpriteArt ring = Shape(ArtShape::Ring, {1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, 10);
+    art.AddSprite(sprites::kRing, ring);
+}
+
+void AddFrames(ArtLibrary& art) {
+    art.AddSprite(sprites::kPanel, Frame({0.18f, 0.22f, 0.36f, 0.97f}, {0.1f, 0.12f, 0.23f, 0.97f},
+                                         {0.98f, 0.82f, 0.36f, 1}, 3, 22));
+    art.AddSprite(sprites::kButton, Frame({0.5f, 0.88f, 0.4f, 1}, {0.2f, 0.6f, 0.22f, 1},
+                                          {0.08f, 0.28f, 0.1f, 0.9f}, 2.5f, 16));
+    art.AddSprite(sprites::kButtonRound,
+                  Shape(ArtShape::Circle, {1, 0.78f, 0.32f, 1}, {0.95f, 0.5f, 0.1f, 1},
+                        {0.45f, 0.22f, 0.02f, 1}, 5));
+    art.AddSprite(sprites::kBar, Frame({1, 0.88f, 0.35f, 1}, {0.98f, 0.58f, 0.1f, 1},
+                                       {0, 0, 0, 0}, 0, 10));
+    art.AddSprite(sprites::kBarBg, Frame({0.04f, 0.05f, 0.1f, 0.72f}, {0.08f, 0.09f, 0.16f, 0.72f},
+                                         {1, 1, 1, 0.4f}, 2, 12));
+    SpriteArt cover = Frame({0.34f, 0.36f, 0.46f, 1}, {0.18f, 0.2f, 0.28f, 1},
+                            {0.8f, 0.82f, 0.9f, 0.9f}, 3, 14);
+    cover.label = "?";
+    cover.labelPlace = LabelPlace::Center;
+    cover.labelColor = {0.85f, 0.87f, 0.95f, 1};
+    art.AddSprite(sprites::kCover, cover);
+    art.AddSprite(sprites::kBgLoading, Backdrop({0.16f, 0.24f, 0.48f, 1}, {0.05f, 0.07f, 0.17f, 1},
+                                                ArtPattern::Dots, {0.6f, 0.8f, 1, 0.08f}));
+}
+
+void AddIcons(ArtLibrary& art) {
+    art.AddSprite(sprites::kIconUpgrade, RoundIcon({0.15f, 0.45f, 0.9f, 1}, "🔧"));
+    art.AddSprite(sprites::kIconShop, RoundIcon({0.9f, 0.45f, 0.1f, 1}, "🏪"));
+    art.AddSprite(sprites::kIconMap, RoundIcon({0.2f, 0.65f, 0.3f, 1}, "🗺"));
+    art.AddSprite(sprites::kIconSettings, RoundIcon({0.4f, 0.42f, 0.5f, 1}, "⚙"));
+    art.AddSprite(sprites::kIconClose, RoundIcon({0.85f, 0.2f, 0.2f, 1}, "✖"));
+    art.AddSprite(sprites::kIconSound, RoundIcon({0.3f, 0.5f, 0.85f, 1}, "🔊"));
+    art.AddSprite(sprites::kIconMusic, RoundIcon({0.6f, 0.3f, 0.8f, 1}, "🎵"));
+    art.AddSprite(sprites::kIconPuzzle, RoundIcon({0.85f, 0.3f, 0.55f, 1}, "🧩"));
+    art.AddSprite(sprites::kIconHome, RoundIcon({0.25f, 0.6f, 0.75f, 1}, "🏠"));
+    art.AddSprite(sprites::kIconVideo, RoundIcon({0.8f, 0.25f, 0.35f, 1}, "🎬"));
+    art.AddSprite(sprites::kIconLock, RoundIcon({0.35f, 0.37f, 0.45f, 1}, "🔒"));
+    art.AddSprite(sprites::kIcon, RoundIcon({0.95f, 0.5f, 0.1f, 1}, "🚗"));
+}
+
+}  // namespace
+
+namespace sprites {
+
+std::string Level(int level) { return "level" + std::to_string(std::clamp(level, 1, kLevelCount)); }
+
+std::string Pool(int pool) { return "pool" + std::to_string(std::clamp(pool, 1, kPoolCount)); }
+
+const char* LevelEmoji(int level) {
+    return kLevelEmoji[size_t(std::clamp(level, 1, kLevelCount) - 1)];
+}
+
+}  // namespace sprites
+
+void FillGameArt(ArtLibrary& art) {
+    AddLevels(art);
+    AddPools(art);
+    AddThings(art);
+    AddFrames(art);
+    AddIcons(art);
+    FillGameSounds(art);
+}
+
+}  // namespace evolve

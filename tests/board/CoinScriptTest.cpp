@@ -1,0 +1,161 @@
+// Income every 3 seconds, the tap payout once per board object, the raised coins-per-second
+// number and the squash animations.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "BoardWorld.h"
+#include "board/CoinScript.h"
+#include "board/RandomMovement.h"
+#include "engine/ParticleSystem.h"
+#include "platform/Amount.h"
+
+namespace evolve::test {
+namespace {
+
+std::string CpsText(const BoardWorld& w) {
+    return w.parts.cpsText->GetComponent<Text>()->GetText();
+}
+
+TEST(CoinScript, AnObjectPaysItsLevelAtItsFirstFrameAndEveryThreeSecondsWithASquash) {
+    BoardWorld w;
+    w.frameTime = 1.0 / 64;
+    SceneObject* o = w.Put(1, {0, 0});
+    w.Frame();
+    EXPECT_EQ(w.Coins(), 1);
+    EXPECT_EQ(o->LocalScale(), Vec3(0.6f, 0.4f, 1));
+    auto effects = w.engine.FindAllByTag("particle");
+    ASSERT_EQ(effects.size(), 1u);
+    EXPECT_EQ(effects[0]->Parent(), w.parts.anchors[1]);
+    EXPECT_TRUE(effects[0]->GetComponent<ParticleSystem>()->IsPlaying());
+    double created = w.engine.Time().time;
+    std::vector<Vec3> steps{o->LocalScale()};
+    while (w.engine.Time().time < created + 0.3) {
+        w.Frame();
+        if (o->LocalScale() != steps.back()) {
+            steps.push_back(o->LocalScale());
+            // Each wait ends in the first frame after its 0.1 s.
+            double waits = double(steps.size() - 1);
+            EXPECT_NEAR(w.engine.Time().time - created, 0.1 * waits, waits * w.frameTime + 1e-9);
+        }
+    }
+    EXPECT_EQ(steps, (std::vector<Vec3>{{0.6f, 0.4f, 1}, {0.6f, 0.5f, 1}, {0.6f, 0.6f, 1}}));
+    while (w.engine.Time().time < created + 3 - 1e-9) {
+        EXPECT_EQ(w.Coins(), 1);
+        w.Frame();
+    }
+    EXPECT_EQ(w.Coins(), 2);
+    w.Seconds(6);
+    EXPECT_EQ(w.Coins(), 4);
+}
+
+TEST(CoinScript, IncomePaysTheFixedTableWhileATapPaysTheStoredRate) {
+    BoardWorld w;
+    w.prefs.SetInt("cps12", 7);
+    w.Put(12, {13, 0});
+    w.Frame();
+    EXPECT_EQ(w.Coins(), 2500);
+    w.Tap({13, 0});
+    EXPECT_EQ(w.Coins(), 2507);
+    EXPECT_EQ(CoinScript::clicked, 7);
+}
+
+TEST(CoinScript, OneReleaseOverAnObjectPaysItsRateOncePerBoardObjectAndStopsAllWandering) {
+    BoardWorld w;
+    std::vector<SceneObject*> board{w.Put(2, {0, 0}, true), w.Put(1, {3, 3}, true),
+                                    w.Put(5, {-3, -3}, true)};
+    w.Frame();
+    int64_t before = w.Coins();
+    w.parts.cpsText->GetComponent<Text>()->SetText("26");
+    w.Tap({0, 0});
+    EXPECT_EQ(w.Coins(), before + 3 * 2);
+    EXPECT_EQ(CpsText(w), std::to_string(26 + 3 * 2));
+    EXPECT_EQ(CoinScript::clicked, 2);
+    for (SceneObject* o : board) EXPECT_FALSE(o->GetComponent<RandomMovement>()->Enabled());
+    // One squash per board object on the tapped one, each with its effect.
+    size_t anchored = 0;
+    for (SceneObject* e : w.engine.FindAllByTag("particle"))
+        anchored += e->Parent() == w.parts.anchors[1];
+    EXPECT_EQ(anchored, 3u + 3u);  // three income effects, three tap effects
+}
+
+TEST(CoinScript, TheRaisedNumberIsTheDigitsOfTheShownTextPlusTheRate) {
+    BoardWorld w;
+    w.Put(1, {0, 0});
+    w.Frame();
+    w.parts.cpsText->GetComponent<Text>()->SetText("1.500 M");
+    w.Tap({0, 0});
+    EXPECT_EQ(CpsText(w), "1501");
+}
+
+// Beyond what a 32-bit number holds, the raised number keeps counting and then stops.
+TEST(CoinScript, TheRaisedNumberIsComputedInSixtyFourBitsAndSaturates) {
+    struct Case {
+        const char* shown;
+        int32_t rate;
+        int64_t raised;
+    } cases[] = {
+        {"2147483647", 2, 2147483649},
+        {"99999999999999999999999", 5, std::numeric_limits<int64_t>::max()},
+        {"9223372036854775806", 40, std::numeric_limits<int64_t>::max()},
+        {"no digits", 3, 3},
+        {"-12", 1, 13},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CoinScript::RaisedNumber(c.shown, c.rate), c.raised) << c.shown;
+    }
+    EXPECT_EQ(CoinScript::GetNumbers("-1.250 K x9"), "12509");
+}
+
+TEST(CoinScript, AReleaseOverNothingChangesNothing) {
+    BoardWorld w;
+    SceneObject* o = w.Put(3, {2, 2}, true);
+    w.Frame();
+    int64_t before = w.Coins();
+    w.Tap({-4, -7});
+    EXPECT_EQ(w.Coins(), before);
+    EXPECT_EQ(CpsText(w), "0");
+    EXPECT_TRUE(o->GetComponent<RandomMovement>()->Enabled());
+}
+
+TEST(CoinScript, AReleaseOverABubbleStopsWanderingButPaysNothing) {
+    BoardWorld w;
+    SceneObject* o = w.Put(3, {2, 2}, true);
+    w.PutBubble({-2, -2});
+    w.Frame();
+    CoinScript::clicked = 9;
+    int64_t before = w.Coins();
+    w.Tap({-2, -2});
+    EXPECT_EQ(w.Coins(), before);
+    EXPECT_EQ(CoinScript::clicked, 0);
+    EXPECT_EQ(CpsText(w), "0");
+    EXPECT_FALSE(o->GetComponent<RandomMovement>()->Enabled());
+}
+
+TEST(CoinScript, AnObjectDestroyedMidSquashLeavesItsEffectToPlayOutAndBeSwept) {
+    BoardWorld w;
+    SceneObject* keeper = w.Put(1, {4, 4});  // its sweep runs on
+    SceneObject* o = w.Put(2, {0, 0});
+    w.Frames(2);
+    w.engine.Destroy(o);
+    w.Frame();
+    size_t effects = w.Count("particle");
+    EXPECT_EQ(effects, 2u);
+    w.Seconds(0.6);
+    EXPECT_EQ(w.Count("particle"), 0u);
+    EXPECT_EQ(keeper->LocalScale(), Vec3(0.6f, 0.6f, 1));
+}
+
+TEST(CoinScript, AnUnreadableBalanceCountsAsZeroForTheNextPayment) {
+    BoardWorld w;
+    w.prefs.SetString("coins", "12x");
+    w.Put(4, {0, 0});
+    w.Frame();
+    EXPECT_EQ(w.prefs.GetString("coins"), "10");
+    w.prefs.SetString("coins", std::to_string(std::numeric_limits<int64_t>::max()));
+    w.Seconds(3.1);
+    EXPECT_EQ(w.Coins(), std::numeric_limits<int64_t>::max());  // stops, never wraps
+}
+
+}  // namespace
+}  // namespace evolve::test

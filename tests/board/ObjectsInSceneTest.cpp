@@ -1,0 +1,182 @@
+// Saving the board as counts and rebuilding it at scene start.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "BoardWorld.h"
+#include "board/CoinScript.h"
+#include "board/ObjectsInScene.h"
+#include "board/RandomMovement.h"
+#include "state/PrefKeys.h"
+#include "support/LogCapture.h"
+
+namespace evolve::test {
+namespace {
+
+constexpr int kBoardScene = 40;
+constexpr int kOtherScene = 41;
+
+// The board as a loadable scene, so restores and scene changes run as in the game.
+class RestoreWorld : public BoardWorld {
+public:
+    RestoreWorld() {
+        engine.RegisterScene(kBoardScene, "Board", [this](Engine& e) {
+            parts = BuildBoardParts(e);
+            saver = e.CreateObject("BoardController")->AddComponent<ObjectsInScene>();
+            for (int n = 1; n <= kLevelCount; ++n)
+                saver->lvlObj[size_t(n)] = parts.templates[size_t(n)];
+            saver->bubble = parts.bubble;
+        });
+        engine.RegisterScene(kOtherScene, "Other", [](Engine& e) { e.CreateObject("Nothing"); });
+    }
+    void Start() {
+        engine.LoadScene(kBoardScene);
+        Frame();
+    }
+    ObjectsInScene* saver = nullptr;
+};
+
+TEST(ObjectsInScene, FirstLaunchRestoresNoObjectsAndExactlyOneBubbleInPoolOne) {
+    RestoreWorld w;
+    w.Start();
+    for (int n = 1; n <= kLevelCount; ++n) EXPECT_EQ(w.Count(LevelTag(n)), 0u) << n;
+    auto bubbles = w.engine.FindAllByTag("Bubble");
+    ASSERT_EQ(bubbles.size(), 1u);
+    EXPECT_EQ(bubbles[0]->Parent(), w.parts.pools[1]);
+}
+
+TEST(ObjectsInScene, SavedCountsComeBackWithOneBubbleMore) {
+    RestoreWorld w;
+    w.prefs.SetInt("objectCount3", 2);
+    w.prefs.SetInt("objectCount20", 1);
+    w.prefs.SetInt("objectCount4", 0);
+    w.prefs.SetInt("objectCount5", -3);
+    w.prefs.SetInt("BubbleCount", 4);
+    w.Start();
+    EXPECT_EQ(w.Count("3"), 2u);
+    EXPECT_EQ(w.Count("20"), 1u);
+    EXPECT_EQ(w.Count("4"), 0u);
+    EXPECT_EQ(w.Count("5"), 0u);
+    EXPECT_EQ(w.Count("Bubble"), 5u);
+    EXPECT_EQ(w.saver->ObjCount(3), 2);
+    EXPECT_EQ(w.saver->ObjCount(5), -3);
+    for (SceneObject* o : w.engine.FindAllByTag("3")) EXPECT_EQ(o->Parent(), w.parts.pools[1]);
+    EXPECT_EQ(w.engine.FindAllByTag("20")[0]->Parent(), w.parts.pools[4]);
+}
+
+TEST(ObjectsInScene, RestoredObjectsSitAtWholeOffsetsOfTheirPoolAtUnitScaleAndWander) {
+    RestoreWorld w;
+    w.prefs.SetInt("objectCount13", 60);
+    w.engine.LoadScene(kBoardScene);
+    // No income squash, so the scale stays the restore's.
+    w.parts.templates[13]->GetComponent<CoinScript>()->SetEnabled(false);
+    w.Frame();
+    auto restored = w.engine.FindAllByTag("13");
+    ASSERT_EQ(restored.size(), 60u);
+    bool sawLow = false, sawHigh = false;
+    for (SceneObject* o : restored) {
+        EXPECT_EQ(o->Parent(), w.parts.pools[3]);
+        Vec3 p = o->LocalPosition();
+        EXPECT_GE(p.x, -3);
+        EXPECT_LE(p.x, 3);
+        EXPECT_GE(p.y, -8);
+        EXPECT_LE(p.y, 7);
+        EXPECT_NEAR(p.x, std::round(p.x), 1e-4);
+        EXPECT_NEAR(p.y, std::round(p.y), 1e-4);
+        EXPECT_EQ(o->LocalScale(), Vec3(1, 1, 1));
+        EXPECT_TRUE(o->GetComponent<RandomMovement>()->Enabled());
+        sawLow = sawLow || p.y < -6.5f;
+        sawHigh = sawHigh || p.y > 5.5f;
+    }
+    EXPECT_TRUE(sawLow && sawHigh);  // the whole range is used
+}
+
+TEST(ObjectsInScene, PauseResumeAndQuitEachWriteAll31CountsAndFlush) {
+    RestoreWorld w;
+    w.Start();
+    w.Put(2, {0, 0});
+    w.Put(2, {1, 1});
+    w.Put(30, {52, 0});
+    w.engine.CreateObject("extra")->SetTag("31");
+    w.engine.Spawn(w.parts.engineer, Vec3(0, 0, 0), SpawnRotation());
+    SceneObject* gone = w.Put(7, {13, 0});
+    w.Frame();
+    for (const char* event : {"pause", "resume", "quit"}) {
+        for (int n = 1; n <= kLevelCount; ++n) w.prefs.SetInt(keys::ObjectCount(n), 99);
+        w.prefs.SetInt("BubbleCount", 99);
+        std::string e = event;
+        if (e == "quit") {
+            w.engine.Destroy(gone);  // destroyed this frame: no longer counted
+            w.engine.RequestQuit();
+        } else {
+            w.engine.QueuePause(e == "pause");
+        }
+        w.Frame();
+        for (int n = 1; n <= kLevelCount; ++n) {
+            int expected = n == 2 ? 2 : n == 30 ? 1 : n == 7 ? (e == "quit" ? 0 : 1) : 0;
+            EXPECT_EQ(w.prefs.GetInt(keys::ObjectCount(n)), expected) << event << " " << n;
+        }
+        EXPECT_EQ(w.prefs.GetInt("BubbleCount"), 1) << event;
+        EXPECT_FALSE(w.prefs.HasKey("objectCount31"));
+        EXPECT_FALSE(w.prefs.Dirty()) << event;
+    }
+}
+
+// Loading the puzzle replaces the main scene: the board is saved on the way out.
+TEST(ObjectsInScene, ReplacingTheSceneSavesTheBoard) {
+    RestoreWorld w;
+    w.Start();
+    w.Put(4, {0, 0});
+    w.Put(9, {13, 2});
+    w.Frame();
+    w.engine.LoadScene(kOtherScene);
+    EXPECT_EQ(w.prefs.GetInt("objectCount4"), 1);
+    EXPECT_EQ(w.prefs.GetInt("objectCount9"), 1);
+    EXPECT_EQ(w.prefs.GetInt("BubbleCount"), 1);
+    EXPECT_FALSE(w.prefs.Dirty());
+    w.Start();
+    EXPECT_EQ(w.Count("4"), 1u);
+    EXPECT_EQ(w.Count("9"), 1u);
+}
+
+TEST(ObjectsInScene, EachSaveAndRestoreCycleAddsOneBubble) {
+    RestoreWorld w;
+    for (size_t launch = 1; launch <= 4; ++launch) {
+        w.Start();
+        EXPECT_EQ(w.Count("Bubble"), launch);
+        w.engine.QueuePause(true);
+        w.Frame();
+        w.engine.QueuePause(false);
+        w.Frame();
+    }
+}
+
+TEST(ObjectsInScene, AnImpossibleStoredCountIsCappedWithALogLine) {
+    RestoreWorld w;
+    LogCapture log;
+    w.prefs.SetInt("objectCount2", 2000000000);
+    w.prefs.SetInt("BubbleCount", 2147483647);
+    w.Start();
+    EXPECT_EQ(w.Count("2"), size_t(ObjectsInScene::kMaxRestorePerLevel));
+    EXPECT_EQ(w.Count("Bubble"), size_t(ObjectsInScene::kMaxRestorePerLevel) + 1);
+    EXPECT_TRUE(log.Contains({"objectCount2", "2000000000"}));
+    EXPECT_TRUE(log.Contains({"BubbleCount", "2147483647"}));
+}
+
+// The spot is drawn before the level is looked at, so a bad level still uses up two draws.
+TEST(ObjectsInScene, DrawingAnOutOfRangeLevelCreatesNothingButStillDraws) {
+    RestoreWorld drawn, reference;
+    drawn.Start();
+    reference.Start();
+    size_t before = drawn.engine.Objects().size();
+    for (int tag : {0, 31, -4}) drawn.saver->DrawObjectsInScene(tag);
+    EXPECT_EQ(drawn.engine.Objects().size(), before);
+    for (int i = 0; i < 3; ++i) {
+        reference.engine.Rand().Range(-3, 3);
+        reference.engine.Rand().Range(-8, 7);
+    }
+    EXPECT_EQ(drawn.engine.Rand().Range(0, 1 << 30), reference.engine.Rand().Range(0, 1 << 30));
+}
+
+}  // namespace
+}  // namespace evolve::test

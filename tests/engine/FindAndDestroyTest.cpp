@@ -1,0 +1,203 @@
+// Finding objects by name and tag, destroying them at the end of the frame, and generational
+// references that never reach a reused slot.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "HookLog.h"
+#include "support/TestWorld.h"
+
+namespace evolve::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+std::vector<std::string> NamesOf(const std::vector<SceneObject*>& objects) {
+    std::vector<std::string> names;
+    for (const SceneObject* o : objects) names.push_back(o->Name());
+    return names;
+}
+
+Routine NoteAtEndOfFrame(HookLog* log, std::string what) {
+    co_await EndOfFrame{};
+    log->Add(what, 0);
+}
+
+SceneObject* Tagged(Engine& e, const std::string& name, const std::string& tag,
+                    SceneObject* parent = nullptr) {
+    SceneObject* o = e.CreateObject(name, parent);
+    o->SetTag(tag);
+    return o;
+}
+
+TEST(Find, ByNameReturnsTheFirstActiveObjectInCreationOrder) {
+    TestWorld world;
+    Engine& e = world.engine;
+    SceneObject* first = e.CreateObject("Pool");
+    SceneObject* second = e.CreateObject("Pool");
+    SceneObject* parent = e.CreateObject("Parent");
+    SceneObject* third = e.CreateObject("Pool", parent);
+    e.CreateTemplate("Pool");
+    EXPECT_EQ(e.Find("Pool"), first);
+    EXPECT_EQ(e.Find("NoSuchName"), nullptr);
+
+    first->SetActive(false);
+    EXPECT_EQ(e.Find("Pool"), second);
+    second->SetName("Renamed");
+    EXPECT_EQ(e.Find("Pool"), third);
+    EXPECT_EQ(e.Find("Renamed"), second);
+    parent->SetActive(false);
+    EXPECT_EQ(e.Find("Pool"), nullptr) << "inactive in the hierarchy, and templates never count";
+
+    // A renamed older object comes before younger ones again.
+    parent->SetActive(true);
+    second->SetName("Pool");
+    EXPECT_EQ(e.Find("Pool"), second);
+    e.Destroy(second);
+    EXPECT_EQ(e.Find("Pool"), third) << "marked objects read as absent at once";
+}
+
+TEST(Find, AllByTagListsActiveObjectsOldestFirst) {
+    TestWorld world;
+    Engine& e = world.engine;
+    SceneObject* a = Tagged(e, "a", "3");
+    SceneObject* b = Tagged(e, "b", "3");
+    SceneObject* holder = e.CreateObject("holder");
+    Tagged(e, "c", "3", holder);
+    SceneObject* d = Tagged(e, "d", "4");
+    Tagged(e, "e", "3");
+    e.CreateTemplate("t")->SetTag("3");
+    world.Frame();
+
+    EXPECT_THAT(NamesOf(e.FindAllByTag("3")), ElementsAre("a", "b", "c", "e"));
+    b->SetActive(false);
+    holder->SetActive(false);
+    d->SetTag("3");  // retagged later, but older than "e"
+    EXPECT_THAT(NamesOf(e.FindAllByTag("3")), ElementsAre("a", "d", "e"));
+    EXPECT_EQ(e.CountByTag("3"), 3u);
+    EXPECT_EQ(e.FindFirstByTag("3"), a);
+    EXPECT_THAT(e.FindAllByTag("4"), IsEmpty());
+
+    e.Destroy(a);
+    EXPECT_THAT(NamesOf(e.FindAllByTag("3")), ElementsAre("d", "e"));
+    EXPECT_EQ(e.CountByTag("3"), 2u);
+    EXPECT_EQ(e.FindFirstByTag("3"), d);
+    world.Frame();
+    b->SetActive(true);
+    holder->SetActive(true);
+    EXPECT_THAT(NamesOf(e.FindAllByTag("3")), ElementsAre("b", "c", "d", "e"));
+    EXPECT_THAT(e.FindAllByTag("NoSuchTag"), IsEmpty());
+    EXPECT_EQ(e.FindFirstByTag("NoSuchTag"), nullptr);
+}
+
+TEST(Destroy, MarksChildrenTooAndLeavesAtTheEndOfTheFrame) {
+    HookLog log;
+    TestWorld world;
+    Engine& e = world.engine;
+    Recorder* killer = MakeRecorded(e, log, "Killer");
+    Recorder* parent = MakeRecorded(e, log, "Parent");
+    Recorder* child = MakeRecorded(e, log, "Child", &parent->Object());
+    Recorder* grandchild = MakeRecorded(e, log, "Grandchild", &child->Object());
+    MakeRecorded(e, log, "Bystander");
+    world.Frame();
+    const ObjectRef parentRef = &parent->Object();
+    const ObjectRef grandchildRef = &grandchild->Object();
+    const size_t before = e.Objects().size();
+
+    killer->onFrame = [&](Recorder&) {
+        if (e.Time().frame != 2) return;
+        SceneObject* p = parentRef.Get();
+        e.Destroy(p);
+        e.Destroy(p);  // twice is harmless
+        // Absent at once, though it leaves only at the end of the frame.
+        log.Add(std::string("resolves=") + (parentRef.Get() ? "1" : "0") +
+                    (grandchildRef.Get() ? "1" : "0") + " found=" + (e.Find("Child") ? "1" : "0"),
+                e.Time().frame);
+        // Whatever was already marked can be destroyed again safely later in the frame.
+        e.Destroy(&grandchild->Object());
+    };
+    world.Frame();
+    EXPECT_THAT(log.LinesWithout({"fixed", "create", "focus(on)"}, 2),
+                ElementsAre("Killer.frame", "resolves=00 found=0", "Bystander.frame",
+                            "Parent.destroy", "Child.destroy", "Grandchild.destroy"));
+    EXPECT_EQ(e.Objects().size(), before - 3);
+    EXPECT_EQ(e.Find("Parent"), nullptr);
+
+    log.Clear();
+    killer->onFrame = nullptr;
+    world.Frames(2);
+    EXPECT_EQ(log.Count("Parent.destroy") + log.Count("Child.destroy"), 0u) << "left once only";
+    e.Destroy(nullptr);
+    world.Frame();
+}
+
+TEST(Destroy, ChildDestroyedAloneLeavesItsParentsChildren) {
+    TestWorld world;
+    Engine& e = world.engine;
+    SceneObject* parent = e.CreateObject("Parent");
+    SceneObject* keep = e.CreateObject("Keep", parent);
+    SceneObject* gone = e.CreateObject("Gone", parent);
+    e.Destroy(gone);
+    world.Frame();
+    ASSERT_EQ(parent->ChildCount(), 1u);
+    EXPECT_EQ(parent->Children()[0], keep);
+    EXPECT_EQ(keep->Parent(), parent);
+}
+
+TEST(Destroy, MarkedObjectGetsNoFurtherHooksInThatFrame) {
+    HookLog log;
+    TestWorld world;
+    Engine& e = world.engine;
+    SceneObject* o = e.CreateObject("Self");
+    Recorder* first = AddRecorder(o, log, "First");
+    AddRecorder(o, log, "Second");
+    world.Frame();
+    first->onFrame = [&](Recorder& self) {
+        e.Destroy(&self.Object());
+        self.StartRoutine(NoteAtEndOfFrame(&log, "routine after destroy"));
+    };
+    log.Clear();
+    world.Frame();
+    EXPECT_THAT(log.LinesWithout({"fixed"}),
+                ElementsAre("First.frame", "First.destroy", "Second.destroy"));
+}
+
+TEST(ObjectRefs, ReusedSlotNeverResolvesAnOldReference) {
+    TestWorld world;
+    Engine& e = world.engine;
+    std::vector<ObjectRef> old;
+    for (int round = 0; round < 50; ++round) {
+        SceneObject* o = e.CreateObject("obj" + std::to_string(round));
+        ObjectRef ref = o;
+        EXPECT_EQ(ref.Get(), o);
+        EXPECT_EQ(e.Resolve(ref), o);
+        for (const ObjectRef& stale : old) {
+            EXPECT_EQ(stale.Get(), nullptr) << "round " << round;
+            EXPECT_FALSE(stale == ref);
+        }
+        old.push_back(ref);
+        e.Destroy(o);
+        EXPECT_EQ(ref.Get(), nullptr) << "marked reads as gone";
+        EXPECT_FALSE(ref);
+        world.Frame();
+    }
+    EXPECT_EQ(ObjectRef().Get(), nullptr);
+    EXPECT_TRUE(ObjectRef().IsNull());
+    EXPECT_EQ(ObjectRef(nullptr).Get(), nullptr);
+}
+
+TEST(ObjectRefs, ComponentLookupThroughARefFollowsTheObject) {
+    TestWorld world;
+    Engine& e = world.engine;
+    SceneObject* o = e.CreateObject("WithCamera");
+    o->AddComponent<Image>();
+    ObjectRef ref = o;
+    EXPECT_EQ(ref.Get<Image>(), o->GetComponent<Image>());
+    EXPECT_EQ(ref.Get<Button>(), nullptr);
+    EXPECT_EQ(ref->Name(), "WithCamera");
+    e.Destroy(o);
+    EXPECT_EQ(ref.Get<Image>(), nullptr);
+}
+
+}  // namespace
+}  // namespace evolve::test

@@ -1,0 +1,123 @@
+// Box colliders and the ray cast: nearest first, a start inside is a hit at distance 0, a zero
+// direction is a point test, and switched-off colliders and inactive objects are never hit.
+#include <gtest/gtest.h>
+
+#include "support/TestWorld.h"
+
+namespace evolve::test {
+namespace {
+
+struct ExpectedHit {
+    std::string name;
+    float distance;
+};
+
+struct RayCase {
+    const char* name;
+    Vec2 origin;
+    Vec2 direction;
+    float distance;
+    std::vector<ExpectedHit> hits;
+};
+
+// Along the x axis: "Near" covers x 1.5..2.5 and "Far" 4..6; a switched-off collider and two
+// inactive ones lie between them. "Above" covers y 2.5..3.5 over "Near"; "Scaled" covers
+// x 0..2, y -4..-2 (a unit box, offset and scaled by its object).
+class RayCast : public ::testing::TestWithParam<RayCase> {
+protected:
+    void SetUp() override {
+        Box("Near", {2, 0}, {1, 1});
+        Box("Far", {5, 0}, {2, 2});
+        Box("Above", {2, 3}, {1, 1});
+        Box("Off", {3, 0}, {0.5f, 0.5f})->SetEnabled(false);
+        Box("Inactive", {3.5f, 0}, {0.5f, 0.5f})->Object().SetActive(false);
+        SceneObject* off = e.CreateObject("InactiveParent");
+        off->SetActive(false);
+        Box("UnderInactive", {3.2f, 0}, {0.5f, 0.5f}, off);
+        BoxCollider2D* scaled = Box("Scaled", {0, -3}, {1, 1});
+        scaled->offset = {0.5f, 0};
+        scaled->Object().SetLocalScale({2, 2, 1});
+        e.Destroy(&Box("Leaving", {3.7f, 0}, {0.2f, 0.2f})->Object());
+    }
+
+    BoxCollider2D* Box(const std::string& name, Vec2 at, Vec2 size, SceneObject* parent = nullptr) {
+        SceneObject* o = e.CreateObject(name, parent);
+        o->SetPosition(Vec3(at, 0));
+        auto* c = o->AddComponent<BoxCollider2D>();
+        c->size = size;
+        return c;
+    }
+
+    TestWorld world;
+    Engine& e = world.engine;
+};
+
+TEST_P(RayCast, HitsTheRightCollidersNearestFirst) {
+    const RayCase& c = GetParam();
+    std::vector<RaycastHit> hits = e.Physics().RayCastAll(c.origin, c.direction, c.distance);
+    ASSERT_EQ(hits.size(), c.hits.size());
+    for (size_t i = 0; i < hits.size(); ++i) {
+        EXPECT_EQ(hits[i].object->Name(), c.hits[i].name) << i;
+        EXPECT_EQ(hits[i].collider->Object().Name(), c.hits[i].name);
+        EXPECT_NEAR(hits[i].distance, c.hits[i].distance, 1e-4f) << c.hits[i].name;
+        Vec2 dir = glm::length(c.direction) > 0 ? glm::normalize(c.direction) : Vec2(0, 0);
+        Vec2 point = c.origin + dir * c.hits[i].distance;
+        EXPECT_NEAR(hits[i].point.x, point.x, 1e-4f);
+        EXPECT_NEAR(hits[i].point.y, point.y, 1e-4f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics2D, RayCast,
+    ::testing::Values(
+        RayCase{"AlongTheAxis", {0, 0}, {1, 0}, 10, {{"Near", 1.5f}, {"Far", 4}}},
+        RayCase{"LongDirectionIsNormalised", {0, 0}, {3, 0}, 10, {{"Near", 1.5f}, {"Far", 4}}},
+        RayCase{"SegmentEndsBeforeFar", {0, 0}, {1, 0}, 3.5f, {{"Near", 1.5f}}},
+        RayCase{"BackwardsFromTheFarSide", {8, 0}, {-1, 0}, 10, {{"Far", 2}, {"Near", 5.5f}}},
+        RayCase{"StartInside", {2, 0}, {1, 0}, 10, {{"Near", 0}, {"Far", 2}}},
+        RayCase{"PointTestInside", {2.2f, 0.1f}, {0, 0}, 10, {{"Near", 0}}},
+        RayCase{"PointTestWithZeroLength", {2, 3}, {1, 0}, 0, {{"Above", 0}}},
+        RayCase{"PointTestOutside", {0, 0}, {0, 0}, 10, {}},
+        RayCase{"PointingAway", {0, 0}, {-1, 0}, 10, {}},
+        RayCase{
+            "Upwards", {1.75f, -10}, {0, 1}, 20, {{"Scaled", 6}, {"Near", 9.5f}, {"Above", 12.5f}}},
+        RayCase{"Diagonal", {0, 1.5f}, {1, -1}, 5, {{"Near", 1.5f * std::sqrt(2.0f)}}},
+        RayCase{"ThroughTheSwitchedOffOnes", {3.1f, -1}, {0, 1}, 2, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Physics2D, CollidersFollowTheirObjectsAndLeaveWithThem) {
+    TestWorld world;
+    Engine& e = world.engine;
+    SceneObject* parent = e.CreateObject("Parent");
+    SceneObject* o = e.CreateObject("Box", parent);
+    e.CreateObject("Box2")->AddComponent<BoxCollider2D>();
+    auto* box = o->AddComponent<BoxCollider2D>();
+    const size_t registered = e.Physics().ColliderCount();
+    parent->SetPosition({10, 0, 0});
+    EXPECT_TRUE(box->Contains({10.4f, 0.4f}));
+    EXPECT_FALSE(box->Contains({0, 0}));
+    EXPECT_EQ(e.Physics().PointerRay({10.2f, 0.2f}).object, o);
+    EXPECT_EQ(e.Physics().PointerRay({20, 20}).object, nullptr);
+
+    e.Destroy(parent);
+    EXPECT_EQ(e.Physics().PointerRay({10.2f, 0.2f}).object, nullptr) << "marked: gone at once";
+    world.Frame();
+    EXPECT_EQ(e.Physics().ColliderCount(), registered - 1);
+    ASSERT_EQ(e.Physics().RayCastAll({0, 0}, {0, 0}, 0).size(), 1u);
+}
+
+TEST(Physics2D, PointerRayRunsFromThePointAlongItsOwnPositionVector) {
+    TestWorld world;
+    Engine& e = world.engine;
+    SceneObject* o = e.CreateObject("Outward");
+    o->SetPosition({3.3f, 0, 0});
+    o->AddComponent<BoxCollider2D>()->size = {0.2f, 0.2f};
+    // From (3, 0) outwards 0.5 units reaches the box at 3.2; from (-3, 0) it points away.
+    RaycastHit hit = e.Physics().PointerRay({3, 0});
+    EXPECT_EQ(hit.object, o);
+    EXPECT_NEAR(hit.distance, 0.2f, 1e-4f);
+    EXPECT_EQ(e.Physics().PointerRay({2.5f, 0}).object, nullptr) << "0.5 units is not enough";
+}
+
+}  // namespace
+}  // namespace evolve::test

@@ -1,0 +1,302 @@
+// The automation script: parsing (errors name the line), the frames each pointer command
+// produces, clicks through the UI, stored values and platform events.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/Camera.h"
+#include "engine/Frontend.h"
+#include "engine/Script.h"
+#include "support/TestWorld.h"
+
+namespace evolve::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// What the world saw each frame: P/H/R (or '-') and the pointer's world position.
+class PointerLog : public Component {
+    EVOLVE_COMPONENT(PointerLog)
+public:
+    std::vector<std::string> frames;
+    std::vector<Vec2> at;
+    void OnFrame() override {
+        const Input& in = GetEngine().GetInput();
+        std::string s;
+        if (in.Pressed()) s += "P";
+        if (in.Held()) s += "H";
+        if (in.Released()) s += "R";
+        frames.push_back(s.empty() ? "-" : s);
+        at.push_back(GetEngine().ScreenToWorld(in.ScreenPosition()));
+    }
+};
+
+struct ScriptRun {
+    Script::Status status;
+    std::string error;
+    int frames = 0;
+};
+
+// A world seen through a camera at (0, 0) showing 5 units above and below.
+class ScriptWorld : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SceneObject* cam = e.CreateObject("Main Camera");
+        cam->SetTag("MainCamera");
+        cam->AddComponent<Camera>()->orthographicSize = 5;
+        pointer = e.CreateObject("Board")->AddComponent<PointerLog>();
+        world.Frame();
+        pointer->frames.clear();
+        pointer->at.clear();
+    }
+
+    // Runs the script the way the main loop does, frame by frame, until it ends.
+    ScriptRun Run(const std::string& text) {
+        Script script;
+        std::string error;
+        if (!script.Parse(text, error)) return {Script::Status::Failed, error, 0};
+        Frontend frontend;
+        ScriptRun run;
+        for (;;) {
+            run.status = script.BeforeFrame(e, frontend, world.clock, world.frameTime);
+            if (run.status != Script::Status::Running) break;
+            world.Frame();
+            if (++run.frames > 10000) break;
+        }
+        run.error = script.Error();
+        return run;
+    }
+
+    Button* AddButton(const std::string& name) {
+        SceneObject* canvas = e.CreateObject(name + "Canvas");
+        canvas->AddComponent<Canvas>();
+        SceneObject* o = e.CreateObject(name, canvas);
+        o->AddComponent<UiRect>()->size = {120, 60};
+        o->AddComponent<Image>();
+        return o->AddComponent<Button>();
+    }
+
+    TestWorld world;
+    Engine& e = world.engine;
+    PointerLog* pointer = nullptr;
+};
+
+TEST_F(ScriptWorld, ParseErrorsNameTheLine) {
+    struct Case {
+        const char* text;
+        const char* mentions;
+    };
+    for (const Case& c :
+         {Case{"wait 1\n\nbogus 3\n", "line 3"}, Case{"wait 1\n\nbogus 3\n", "bogus"},
+          Case{"# fine\ntap 1\n", "line 2"}, Case{"drag 1 2 3\n", "line 1"},
+          Case{"release now\n", "release"}, Case{"frames 1\nwait 1 2\n", "line 2"}}) {
+        SCOPED_TRACE(c.text);
+        Script script;
+        std::string error;
+        EXPECT_FALSE(script.Parse(c.text, error));
+        EXPECT_THAT(error, HasSubstr(c.mentions));
+    }
+    Script script;
+    std::string error;
+    EXPECT_TRUE(
+        script.Parse("# a comment\n\n   \nwait 0.1   # trailing comment\nframes 2\n", error))
+        << error;
+    EXPECT_FALSE(script.Load("/nonexistent/dir/script.txt", error));
+    EXPECT_THAT(error, HasSubstr("/nonexistent/dir/script.txt"));
+}
+
+TEST_F(ScriptWorld, BadArgumentsFailWhenTheCommandRunsAndNameTheLine) {
+    SceneObject* hidden = e.CreateObject("Hidden");
+    hidden->SetActive(false);
+    struct Case {
+        std::string text;
+        std::string mentions;
+    };
+    for (const Case& c :
+         {Case{"frames 1\nwait abc\n", "line 2 (wait)"}, Case{"tap 1 x\n", "'x' is not a number"},
+          Case{"frames -1\n", "frame count"}, Case{"drag 0 0 1 1 0\n", "frame count"},
+          Case{"click Missing\n", "Missing"}, Case{"click Hidden\n", "Hidden"},
+          Case{"click Board\n", "not a button"}, Case{"tap-tag Level\n", "Level"},
+          Case{"pref-int coins 99999999999\n", "32-bit"},
+          Case{"screenshot out.png\n", "line 1 (screenshot)"}}) {
+        SCOPED_TRACE(c.text);
+        ScriptRun run = Run(c.text);
+        EXPECT_EQ(run.status, Script::Status::Failed);
+        EXPECT_THAT(run.error, HasSubstr(c.mentions));
+    }
+}
+
+TEST_F(ScriptWorld, TapIsAPressFrameThenAReleaseFrameAtTheWorldPoint) {
+    ScriptRun run = Run("tap 1.5 -2\n");
+    ASSERT_EQ(run.status, Script::Status::Finished) << run.error;
+    EXPECT_EQ(run.frames, 2);
+    EXPECT_THAT(pointer->frames, ElementsAre("PH", "R"));
+    for (Vec2 p : pointer->at) {
+        EXPECT_NEAR(p.x, 1.5f, 1e-3f);
+        EXPECT_NEAR(p.y, -2.0f, 1e-3f);
+    }
+}
+
+TEST_F(ScriptWorld, DragPressesMovesOverNFramesAndReleasesAtTheEnd) {
+    for (int n : {1, 4, 10}) {
+        SCOPED_TRACE(n);
+        pointer->frames.clear();
+        pointer->at.clear();
+        std::string text = "drag -2 0 2 1";
+        if (n != 10) text += " " + std::to_string(n);  // 10 is the default
+        ScriptRun run = Run(text + "\n");
+        ASSERT_EQ(run.status, Script::Status::Finished) << run.error;
+        EXPECT_EQ(run.frames, n + 2);
+        std::vector<std::string> expected{"PH"};
+        for (int i = 0; i < n; ++i) expected.push_back("H");
+        expected.push_back("R");
+        EXPECT_EQ(pointer->frames, expected);
+        ASSERT_EQ(pointer->at.size(), size_t(n + 2));
+        EXPECT_NEAR(pointer->at.front().x, -2, 1e-3f);
+        for (int i = 1; i <= n; ++i) {
+            EXPECT_NEAR(pointer->at[i].x, -2 + 4.0f * float(i) / float(n), 1e-3f);
+            EXPECT_NEAR(pointer->at[i].y, float(i) / float(n), 1e-3f);
+        }
+        EXPECT_NEAR(pointer->at.back().x, 2, 1e-3f);
+    }
+}
+
+TEST_F(ScriptWorld, PressMoveReleaseAreOneFrameEach) {
+    ScriptRun run = Run("press 0 0\nframes 1\nmove 1 1\nframes 1\nrelease\nframes 1\n");
+    ASSERT_EQ(run.status, Script::Status::Finished) << run.error;
+    EXPECT_THAT(pointer->frames, ElementsAre("PH", "H", "R"));
+    EXPECT_NEAR(pointer->at[1].x, 1, 1e-3f);
+    EXPECT_NEAR(pointer->at[2].x, 1, 1e-3f) << "released where the pointer is";
+}
+
+TEST_F(ScriptWorld, ClickTapsTheButtonThroughTheUiAndTheWorldSeesNothing) {
+    Button* b = AddButton("OnPlayClick");
+    int clicked = 0;
+    uint64_t clickFrame = 0;
+    b->onClick = [&] {
+        ++clicked;
+        clickFrame = e.Time().frame;
+    };
+    const uint64_t start = e.Time().frame;
+    ScriptRun run = Run("click OnPlayClick\n");
+    ASSERT_EQ(run.status, Script::Status::Finished) << run.error;
+    EXPECT_EQ(run.frames, 2);
+    EXPECT_EQ(clicked, 1);
+    EXPECT_EQ(clickFrame, start + 2) << "on the release";
+    EXPECT_THAT(pointer->frames, ElementsAre("-", "-"));
+
+    // Through the real path: what covers the button takes the tap.
+    SceneObject* top = e.CreateObject("Top");
+    top->AddComponent<Canvas>()->sortOrder = 1;
+    SceneObject* cover = e.CreateObject("Cover", top);
+    cover->AddComponent<UiRect>()->size = {540, 960};
+    cover->AddComponent<Image>();
+    run = Run("click OnPlayClick\n");
+    EXPECT_EQ(run.status, Script::Status::Finished);
+    EXPECT_EQ(clicked, 1);
+}
+
+TEST_F(ScriptWorld, WaitAndFramesRunTheirFrames) {
+    world.frameTime = 0.1;
+    struct Case {
+        const char* text;
+        int frames;
+    };
+    for (const Case& c :
+         {Case{"wait 1\n", 10}, Case{"wait 0.25\n", 3}, Case{"frames 7\n", 7},
+          Case{"frames 0\n", 0}, Case{"wait 0\n", 0}, Case{"frames 2\nwait 0.2\n", 4}}) {
+        SCOPED_TRACE(c.text);
+        ScriptRun run = Run(c.text);
+        EXPECT_EQ(run.status, Script::Status::Finished) << run.error;
+        EXPECT_EQ(run.frames, c.frames);
+    }
+}
+
+TEST_F(ScriptWorld, PrefStringKeepsTheBlanksInsideItsValue) {
+    ScriptRun run =
+        Run("pref-string name  Big   Truck  \n"
+            "pref-string empty\n"
+            "pref-string spaced  a b\tc\n"
+            "pref-int level -3\n");
+    ASSERT_EQ(run.status, Script::Status::Finished) << run.error;
+    EXPECT_EQ(world.prefs.GetString("name"), "Big   Truck");
+    EXPECT_TRUE(world.prefs.HasKey("empty"));
+    EXPECT_EQ(world.prefs.GetString("empty"), "");
+    EXPECT_EQ(world.prefs.GetString("spaced"), "a b\tc");
+    EXPECT_EQ(world.prefs.GetInt("level"), -3);
+}
+
+TEST_F(ScriptWorld, PlatformCommandsReachTheEngineAndQuitEndsTheScript) {
+    const int64_t before = world.clock.Now();
+    ScriptRun run = Run("focus-lost\nframes 1\npause\nframes 1\nclock 3600\nframes 1\n");
+    ASSERT_EQ(run.status, Script::Status::Finished) << run.error;
+    EXPECT_FALSE(e.Focused());
+    EXPECT_TRUE(e.Paused());
+    EXPECT_EQ(world.clock.Now(), before + 3600);
+    run = Run("resume\nfocus-gained\nframes 1\nquit\nframes 100\n");
+    EXPECT_EQ(run.status, Script::Status::Finished);
+    EXPECT_EQ(run.frames, 1) << "nothing after quit runs";
+    EXPECT_FALSE(e.Paused());
+    EXPECT_TRUE(e.Focused());
+    world.Frame();
+    EXPECT_TRUE(e.HasQuit());
+}
+
+TEST_F(ScriptWorld, TapTagAndDragTagUseTheObjectsInFindOrder) {
+    for (float x : {-3.0f, 1.0f, 3.0f}) {
+        SceneObject* o = e.CreateObject("Lvl");
+        o->SetTag("2");
+        o->SetPosition({x, 2, 0});
+    }
+    e.FindAllByTag("2")[0]->SetActive(false);  // inactive ones do not count
+    ScriptRun run = Run("tap-tag 2 1\n");
+    ASSERT_EQ(run.status, Script::Status::Finished) << run.error;
+    EXPECT_NEAR(pointer->at.front().x, 3, 1e-3f);
+
+    pointer->frames.clear();
+    pointer->at.clear();
+    run = Run("drag-tag 2 1 0\n");
+    ASSERT_EQ(run.status, Script::Status::Finished) << run.error;
+    EXPECT_EQ(pointer->frames.front(), "PH");
+    EXPECT_EQ(pointer->frames.back(), "R");
+    EXPECT_NEAR(pointer->at.front().x, 3, 1e-3f);
+    EXPECT_NEAR(pointer->at.back().x, 1, 1e-3f);
+
+    run = Run("drag-tag 2 0 5\n");
+    EXPECT_EQ(run.status, Script::Status::Failed);
+    EXPECT_THAT(run.error, HasSubstr("5"));
+}
+
+TEST_F(ScriptWorld, DumpWritesEveryObjectButTemplatesAndTheStore) {
+    SceneObject* parent = e.CreateObject("Parent");
+    SceneObject* child = e.CreateObject("Child", parent);
+    child->SetActive(false);
+    child->AddComponent<Text>()->SetText("12 coins");
+    e.CreateTemplate("Template");
+    world.prefs.SetInt("coinsLevel", 4);
+    world.prefs.SetString("coins", "1000");
+    auto path = std::filesystem::temp_directory_path() / "evolve-script-dump.json";
+    ScriptRun run = Run("dump " + path.string() + "\n");
+    ASSERT_EQ(run.status, Script::Status::Finished) << run.error;
+    std::ifstream in(path);
+    nlohmann::json snap = nlohmann::json::parse(in);
+    std::filesystem::remove(path);
+    EXPECT_EQ(snap["frame"], e.Time().frame);
+    EXPECT_EQ(snap["prefs"]["coinsLevel"], 4);
+    EXPECT_EQ(snap["prefs"]["coins"], "1000");
+    std::vector<std::string> names;
+    for (const auto& o : snap["objects"]) names.push_back(o["name"]);
+    EXPECT_THAT(names, ElementsAre("Main Camera", "Board", "Parent", "Child"));
+    const auto& c = snap["objects"][3];
+    EXPECT_EQ(c["active"], false);
+    EXPECT_EQ(c["parent"], "Parent");
+    EXPECT_EQ(c["text"], "12 coins");
+    EXPECT_TRUE(c["components"]["Text"].get<bool>());
+}
+
+}  // namespace
+}  // namespace evolve::test

@@ -1,0 +1,230 @@
+// Offline earnings: focus loss stamps the time, focus gain offers what the board earned
+// meanwhile, up to the bought hours cap.
+#include <gtest/gtest.h>
+
+#include "ProgressionWorld.h"
+#include "progression/Manager.h"
+#include "services/AdController.h"
+#include "support/LogCapture.h"
+
+namespace evolve::test {
+namespace {
+
+class LoadedVideo : public RewardedVideo {
+public:
+    bool IsLoaded() const override { return true; }
+    void Show(std::function<void()> onReward) override {
+        ++shows;
+        if (rewards) onReward();
+    }
+    bool rewards = true;
+    int shows = 0;
+};
+
+// The manager is on from level 11.
+struct ManagerWorld : ProgressionWorld {
+    // The unlocking switches the manager on in the first frame; it starts in the next.
+    ManagerWorld() : ProgressionWorld(11) { Frame(); }
+    Manager& M() { return *ctx.gameController->GetComponent<Manager>(); }
+    void Away(int64_t seconds) {
+        engine.QueueFocus(false);
+        Frame();
+        clock.Advance(double(seconds));
+        engine.QueueFocus(true);
+        Frame();
+    }
+    bool Offered() { return Active("ManagerMenu") && Active("ManagerBGTrans"); }
+};
+
+TEST(Manager, PaysTheAbsenceUpToTheHoursCap) {
+    struct Case {
+        int64_t cps;
+        int cap;
+        int64_t away;
+        int64_t offered;
+        const char* text;
+    };
+    const Case cases[] = {
+        {10, 1, 2 * 3600 + 30 * 60, 36000, "36 K"},  // 2 whole hours pass the cap of 1
+        {10, 1, 1 * 3600 + 30 * 60, 54000, "54 K"},  // 1 hour is not above the cap
+        {10, 24, 26 * 3600 + 10 * 60, 864000, "864 K"},
+        {10, 120, 3 * 86400 + 5 * 60, (72 * 3600 + 5 * 60) * 10, "2.595 M"},
+        {7, 5, 5 * 60 + 59, 2100, "2100"},  // seconds are dropped
+    };
+    for (const Case& c : cases) {
+        ManagerWorld w;
+        w.prefs.SetString("cps", std::to_string(c.cps));
+        w.prefs.SetInt("manager", c.cap);
+        w.SetCoins(5);
+        w.Away(c.away);
+        SCOPED_TRACE(c.away);
+        ASSERT_TRUE(w.Offered());
+        EXPECT_EQ(w.M().coinEarned, c.offered);
+        EXPECT_EQ(w.TextOf("EarnedText"), c.text);
+        EXPECT_EQ(w.prefs.GetInt("managerWorked"), 1);
+        EXPECT_EQ(w.prefs.GetString("quitDt"), "");
+        ASSERT_TRUE(w.Click("CollectButton"));
+        EXPECT_EQ(w.Coins(), 5 + c.offered);
+        EXPECT_FALSE(w.Active("ManagerMenu"));
+        EXPECT_FALSE(w.Active("ManagerBGTrans"));
+    }
+}
+
+TEST(Manager, FocusLossStampsTheLocalTimeInTheOneTextForm) {
+    ManagerWorld w;
+    w.engine.QueueFocus(false);
+    w.Frame();
+    EXPECT_EQ(w.prefs.GetString("quitDt"), WallClock::LocalText(w.clock.Now()));
+    EXPECT_EQ(w.prefs.GetInt("managerWorked"), 0);
+}
+
+TEST(Manager, AShortAbsenceIsCarriedOverToTheNextOffer) {
+    ManagerWorld w;
+    w.prefs.SetString("cps", "10");
+    w.prefs.SetInt("manager", 1);
+    w.Away(3 * 60);
+    EXPECT_FALSE(w.Active("ManagerMenu"));
+    EXPECT_EQ(w.M().coinEarned, 1800);
+    w.Away(10 * 60);
+    ASSERT_TRUE(w.Offered());
+    EXPECT_EQ(w.M().coinEarned, 1800 + 6000);
+    EXPECT_EQ(w.TextOf("EarnedText"), "7800");
+}
+
+TEST(Manager, CollectPaysOnceAndASecondFocusGainDoesNothing) {
+    ManagerWorld w;
+    w.prefs.SetString("cps", "10");
+    w.prefs.SetInt("manager", 24);
+    w.SetCoins(0);
+    w.Away(3600);
+    ASSERT_TRUE(w.Click("CollectButton"));
+    EXPECT_EQ(w.Coins(), 36000);
+    // Focus comes back again without having gone: nothing is worked out twice.
+    w.engine.QueueFocus(true);
+    w.Frame();
+    EXPECT_FALSE(w.Active("ManagerMenu"));
+    EXPECT_EQ(w.M().coinEarned, 0);
+    // A new absence pays only itself.
+    w.Away(600);
+    ASSERT_TRUE(w.Click("CollectButton"));
+    EXPECT_EQ(w.Coins(), 36000 + 6000);
+}
+
+TEST(Manager, FirstLaunchFindsNothingToPay) {
+    ManagerWorld w;  // "managerWorked" is 1 after the defaults
+    w.prefs.SetString("cps", "10");
+    w.engine.QueueFocus(true);
+    w.Frame();
+    EXPECT_FALSE(w.Active("ManagerMenu"));
+    EXPECT_EQ(w.M().coinEarned, 0);
+}
+
+// The relaunch path: the manager starts switched off and hears about the focus it already has
+// when the unlocking switches it on.
+TEST(Manager, SwitchedOnAfterARelaunchPaysTheTimeTheGameWasClosed) {
+    ProgressionWorld w(3);
+    EXPECT_FALSE(w.ctx.gameController->GetComponent<Manager>()->Enabled());
+    w.prefs.SetString("cps", "20");
+    w.prefs.SetInt("manager", 2);
+    w.prefs.SetInt("managerWorked", 0);
+    w.prefs.SetString("quitDt", WallClock::LocalText(w.clock.Now() - 3600));
+    w.prefs.SetInt("maxLevel", 11);
+    w.Frames(2);
+    EXPECT_TRUE(w.Active("ManagerMenu"));
+    EXPECT_EQ(w.TextOf("EarnedText"), "72 K");
+}
+
+TEST(Manager, BadStoredTimeIsLoggedAndTriedAgainNextTime) {
+    ManagerWorld w;
+    LogCapture log;
+    w.prefs.SetString("cps", "10");
+    for (const char* bad : {"", "yesterday", "2025-13-01 00:00:00"}) {
+        w.prefs.SetInt("managerWorked", 0);
+        w.prefs.SetString("quitDt", bad);
+        w.engine.QueueFocus(true);
+        w.Frame();
+        EXPECT_EQ(w.prefs.GetInt("managerWorked"), 0) << bad;
+        EXPECT_EQ(w.prefs.GetString("quitDt"), bad);
+        EXPECT_FALSE(w.Active("ManagerMenu"));
+        EXPECT_EQ(w.M().coinEarned, 0);
+    }
+    EXPECT_TRUE(log.Contains({"Manager", "not a date"}));
+    // A good time later is paid as usual.
+    w.prefs.SetString("quitDt", WallClock::LocalText(w.clock.Now() - 600));
+    w.engine.QueueFocus(true);
+    w.Frame();
+    EXPECT_EQ(w.M().coinEarned, 6000);
+}
+
+TEST(Manager, AClockSetBackLowersTheNextOfferWithoutShowingOne) {
+    ManagerWorld w;
+    w.prefs.SetString("cps", "10");
+    w.prefs.SetInt("manager", 24);
+    w.Away(-3600);
+    EXPECT_FALSE(w.Active("ManagerMenu"));
+    EXPECT_EQ(w.M().coinEarned, -36000);
+    w.Away(2 * 3600);
+    ASSERT_TRUE(w.Offered());
+    EXPECT_EQ(w.M().coinEarned, 36000);
+}
+
+TEST(Manager, AnUnparsableRateEarnsNothing) {
+    ManagerWorld w;
+    w.prefs.SetString("cps", "12x");
+    w.Away(3600);
+    EXPECT_FALSE(w.Active("ManagerMenu"));
+    EXPECT_EQ(w.M().coinEarned, 0);
+    EXPECT_EQ(w.prefs.GetInt("managerWorked"), 1);
+}
+
+TEST(Manager, WithoutAVideoTheVideoCollectLeavesTheAmountOnOffer) {
+    ManagerWorld w;
+    w.prefs.SetString("cps", "10");
+    w.prefs.SetInt("manager", 24);
+    w.SetCoins(0);
+    w.Away(3600);
+    ASSERT_TRUE(w.Offered());
+    EXPECT_FALSE(w.FindAny("DoubleBtn")->GetComponent<Button>()->interactable);
+    // Even a call that bypasses the switched-off button keeps the offer.
+    w.M().DoubleCollectClick();
+    EXPECT_TRUE(w.Active("ManagerMenu"));
+    EXPECT_EQ(w.M().coinEarned, 36000);
+    ASSERT_TRUE(w.Click("CollectButton"));
+    EXPECT_EQ(w.Coins(), 36000);
+}
+
+TEST(Manager, AVideoCollectPaysTheAmountOnceWhenTheRewardArrives) {
+    for (bool rewarded : {true, false}) {
+        ManagerWorld w;
+        LoadedVideo video;
+        video.rewards = rewarded;
+        w.ctx.gameController->GetComponent<AdController>()->rewardBasedVideo = &video;
+        w.prefs.SetString("cps", "10");
+        w.prefs.SetInt("manager", 24);
+        w.SetCoins(100);
+        w.Away(3600);
+        ASSERT_TRUE(w.FindAny("DoubleBtn")->GetComponent<Button>()->interactable);
+        ASSERT_TRUE(w.Click("DoubleBtn"));
+        w.Frames(2);  // the reward reaches the store through the main-thread queue
+        EXPECT_EQ(video.shows, 1);
+        EXPECT_EQ(w.Coins(), rewarded ? 100 + 36000 : 100);
+        EXPECT_EQ(Manager::coinForAds, 36000);
+        EXPECT_FALSE(w.Active("ManagerMenu"));
+        EXPECT_EQ(w.M().coinEarned, 0);
+    }
+}
+
+TEST(Manager, AnIncompletePopupLeavesTheAbsenceForLater) {
+    ManagerWorld w;
+    LogCapture log;
+    w.prefs.SetString("cps", "10");
+    w.engine.Destroy(w.FindAny("EarnedText"));
+    w.Away(3600);
+    EXPECT_EQ(w.prefs.GetInt("managerWorked"), 0);
+    EXPECT_NE(w.prefs.GetString("quitDt"), "");
+    EXPECT_EQ(w.M().coinEarned, 0);
+    EXPECT_TRUE(log.Contains({"Manager", "incomplete"}));
+}
+
+}  // namespace
+}  // namespace evolve::test
