@@ -1,6 +1,9 @@
 // One frame of the real main scene with the shop open: sixty board objects across the five
-// pools, every level reached, the shop rebuilding its 84 texts and 56 buttons.
+// pools, every level reached, the shop rebuilding its 84 texts and 56 buttons. The
+// boardObjects counter tells the count held to the end.
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -20,7 +23,8 @@ void BM_MainSceneFrameWithShopOpen(benchmark::State& state) {
     prefs.SetInt(keys::kMaxLevel, 30);
     prefs.SetString(keys::kCoins, "5000000000");
     prefs.SetInt(keys::kDiamonds, 50);
-    for (int n = 1; n <= 30; ++n) prefs.SetInt(keys::ObjectCount(n), 2);
+    // Sixty objects: no pairs in the first pool, so the engineer leaves the count alone.
+    for (int n = 1; n <= 30; ++n) prefs.SetInt(keys::ObjectCount(n), n <= 6 ? 1 : n <= 12 ? 3 : 2);
     WallClock clock;
     Engine engine(prefs, 1);
     engine.SetService(&clock);
@@ -33,6 +37,9 @@ void BM_MainSceneFrameWithShopOpen(benchmark::State& state) {
     for (int i = 0; i < 3; ++i) engine.RunFrame(1.0 / 60);
     if (!engine.Find("ShopPanel")) state.SkipWithError("no shop panel in the main scene");
     for (auto _ : state) engine.RunFrame(1.0 / 60);
+    size_t boardObjects = 0;
+    for (int n = 1; n <= 30; ++n) boardObjects += engine.CountByTag(std::to_string(n));
+    state.counters["boardObjects"] = double(boardObjects);
     engine.Shutdown();
     Log::SetQuiet(false);
 }

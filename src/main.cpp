@@ -15,8 +15,8 @@
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Settings.h"
-#include "scenes/art/GameArt.h"
 #include "scenes/Scenes.h"
+#include "scenes/art/GameArt.h"
 
 namespace {
 

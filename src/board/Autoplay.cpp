@@ -1,7 +1,6 @@
 #include "board/Autoplay.h"
 
 #include <cstdio>
-#include <iostream>
 #include <string>
 
 #include "economy/Levels.h"
@@ -145,16 +144,16 @@ void AutoplayDriver::Judge() {
 
 std::string AutoplayDriver::State(const Engine& engine) const {
     const PreferenceStore& prefs = engine.Prefs();
-    std::string perPool;
-    for (int pool = 1; pool <= kPoolCount; ++pool) {
-        size_t n = 0;
-        for (int level = (pool - 1) * kLevelsPerPool + 1; level <= pool * kLevelsPerPool; ++level) {
-            n += engine.CountByTag(LevelTag(level));
-        }
-        perPool += (pool > 1 ? " " : "") + std::to_string(n);
+    size_t perPool[kPoolCount + 1] = {};
+    for (int level = 1; level <= kLevelCount; ++level) {
+        perPool[PoolOfLevel(level)] += engine.CountByTag(LevelTag(level));
     }
-    return "highest level " + std::to_string(prefs.GetInt(keys::kMaxLevel)) + ", coins " +
-           std::to_string(GetAmount(prefs, keys::kCoins)) + ", objects per pool " + perPool;
+    char line[160];
+    std::snprintf(
+        line, sizeof line, "highest level %d, coins %lld, objects per pool %zu %zu %zu %zu %zu",
+        prefs.GetInt(keys::kMaxLevel), static_cast<long long>(GetAmount(prefs, keys::kCoins)),
+        perPool[1], perPool[2], perPool[3], perPool[4], perPool[5]);
+    return line;
 }
 
 void AutoplayDriver::Summary(const Engine& engine) const {

@@ -19,9 +19,8 @@ std::vector<std::string> SortedKeys(const Map& map) {
 
 void ArtLibrary::AddSprite(std::string name, SpriteArt art) {
     if (art.width < 1 || art.height < 1 || art.width > kMaxSide || art.height > kMaxSide) {
-        Log::Warn("Art: sprite \"" + name + "\" has a design size of " +
-                  std::to_string(art.width) + "x" + std::to_string(art.height) +
-                  "; using 128x128");
+        Log::Warn("Art: sprite \"" + name + "\" has a design size of " + std::to_string(art.width) +
+                  "x" + std::to_string(art.height) + "; using 128x128");
         art.width = art.height = 128;
     }
     sprites_[std::move(name)] = std::move(art);
@@ -32,7 +31,9 @@ const SpriteArt* ArtLibrary::Sprite(std::string_view name) const {
     return it == sprites_.end() ? nullptr : &it->second;
 }
 
-std::vector<std::string> ArtLibrary::SpriteNames() const { return SortedKeys(sprites_); }
+std::vector<std::string> ArtLibrary::SpriteNames() const {
+    return SortedKeys(sprites_);
+}
 
 void ArtLibrary::AddSound(std::string name, SoundArt sound) {
     sounds_[std::move(name)] = std::move(sound);
@@ -43,7 +44,9 @@ const SoundArt* ArtLibrary::Sound(std::string_view name) const {
     return it == sounds_.end() ? nullptr : &it->second;
 }
 
-std::vector<std::string> ArtLibrary::SoundNames() const { return SortedKeys(sounds_); }
+std::vector<std::string> ArtLibrary::SoundNames() const {
+    return SortedKeys(sounds_);
+}
 
 bool ArtLibrary::SetTexture(std::string key, int width, int height, std::vector<uint8_t> rgba) {
     if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide ||

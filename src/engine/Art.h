@@ -46,7 +46,7 @@ struct SpriteArt {
     ArtPattern pattern = ArtPattern::None;
     Color patternColor{1, 1, 1, 0.12f};
 
-    std::string emoji;        // UTF-8, drawn centred over the shape (may be empty)
+    std::string emoji;         // UTF-8, drawn centred over the shape (may be empty)
     float emojiScale = 0.72f;  // of the smaller side
     // Drawn instead of the emoji when no emoji font can show it.
     ArtShape fallback = ArtShape::Circle;

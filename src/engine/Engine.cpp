@@ -7,29 +7,6 @@
 #include "platform/PreferenceStore.h"
 
 namespace evolve {
-namespace {
-
-// Calls hook on every created, enabled component of every live, active object, in creation
-// order. Objects made meanwhile wait for their creation step; an object that a hook destroys
-// or switches off hears nothing more in this pass (a merged object must not act again).
-template <class Hook>
-void ForEachRunning(const std::vector<SceneObject*>& objects, Hook&& hook) {
-    const size_t n = objects.size();
-    for (size_t i = 0; i < n && i < objects.size(); ++i) {
-        SceneObject* o = objects[i];
-        if (o->IsDestroyed() || !o->ActiveInHierarchy()) continue;
-        const auto& components = o->Components();
-        for (size_t k = 0; k < components.size(); ++k) {
-            Component* c = components[k].get();
-            if (!c->Created() || !c->Enabled()) continue;
-            hook(c);
-            if (o->IsDestroyed() || !o->ActiveInHierarchy()) break;
-        }
-    }
-}
-
-}  // namespace
-
 Engine::Engine(PreferenceStore& prefs, uint64_t seed) : prefs_(prefs), random_(seed), ui_(*this) {
     slots_.emplace_back();  // slot 0 stays empty: index 0 never names an object
 }
@@ -54,6 +31,7 @@ void Engine::Shutdown() {
     routines_.clear();
     for (SceneObject* o : objects_) o->destroyed_ = true;
     for (SceneObject* o : templates_) o->destroyed_ = true;
+    StructureChanged();
     std::vector<SceneObject*> batch = objects_;
     batch.insert(batch.end(), templates_.begin(), templates_.end());
     objects_.clear();
@@ -165,6 +143,7 @@ SceneObject* Engine::NewObject(std::string name, SceneObject* parent, bool isTem
     o->slot_ = slot;
     o->generation_ = slots_[slot].generation;
     o->creationId_ = nextCreationId_++;
+    StructureChanged();
     if (isTemplate) {
         templates_.push_back(o);
     } else {
@@ -239,6 +218,7 @@ void Engine::Destroy(SceneObject* object) {
 void Engine::MarkDestroyed(SceneObject* o) {
     if (o->destroyed_) return;
     o->destroyed_ = true;
+    StructureChanged();
     destroyQueue_.push_back(o);
     for (SceneObject* child : o->children_) MarkDestroyed(child);
 }
@@ -368,6 +348,7 @@ void Engine::RunCreationHooks() {
             if (!c->enabled_ || !o->ActiveInHierarchy()) continue;
             if (!wasCreated) {
                 c->created_ = true;
+                StructureChanged();
                 c->OnCreate();
             } else if (!wantsFocus) {
                 continue;
@@ -378,6 +359,61 @@ void Engine::RunCreationHooks() {
 }
 
 // --- the frame ------------------------------------------------------------------------------
+
+void Engine::RebuildRunning() {
+    running_.clear();
+    for (uint32_t i = 0; i < objects_.size(); ++i) {
+        const SceneObject* o = objects_[i];
+        if (o->destroyed_ || !o->ActiveInHierarchy()) continue;
+        for (uint32_t k = 0; k < o->components_.size(); ++k) {
+            Component* c = o->components_[k].get();
+            if (c->created_ && c->enabled_) running_.push_back({c, i, k});
+        }
+    }
+    runningVersion_ = structureVersion_;
+}
+
+// Calls hook on every created, enabled component of every live, active object, in creation
+// order, checking each one as it comes. Objects made meanwhile wait for their creation step;
+// an object that a hook destroys or switches off hears nothing more in this pass (a merged
+// object must not act again).
+template <class Hook>
+void Engine::WalkObjects(size_t i, size_t k, size_t end, Hook& hook) {
+    for (; i < end && i < objects_.size(); ++i, k = 0) {
+        SceneObject* o = objects_[i];
+        if (o->destroyed_ || !o->ActiveInHierarchy()) continue;
+        for (; k < o->components_.size(); ++k) {
+            Component* c = o->components_[k].get();
+            if (!c->created_ || !c->enabled_) continue;
+            hook(c);
+            if (o->destroyed_ || !o->ActiveInHierarchy()) break;
+        }
+    }
+}
+
+// The same walk, but while no hook switches anything on, off, in or out it runs over the
+// cached list alone; after the first change it goes on with the checked walk from there.
+template <class Hook>
+void Engine::ForEachRunning(Hook&& hook) {
+    const size_t end = objects_.size();
+    if (walkingRunning_) {  // a pass inside a pass leaves the outer pass's list alone
+        WalkObjects(0, 0, end, hook);
+        return;
+    }
+    if (runningVersion_ != structureVersion_) RebuildRunning();
+    walkingRunning_ = true;
+    const uint64_t version = structureVersion_;
+    for (const Running& r : running_) {
+        hook(r.component);
+        if (structureVersion_ != version) {
+            walkingRunning_ = false;
+            WalkObjects(r.object, r.index + 1, end, hook);
+            return;
+        }
+    }
+    walkingRunning_ = false;
+}
+
 
 void Engine::PostToMainThread(std::function<void()> task) {
     std::lock_guard<std::mutex> lock(queueMutex_);
@@ -403,7 +439,7 @@ void Engine::DeliverPlatformEvents() {
         if (quit_) break;
         if (e.kind == PlatformEvent::Pause) paused_ = e.value;
         if (e.kind == PlatformEvent::Focus) focused_ = e.value;
-        ForEachRunning(objects_, [&](Component* c) {
+        ForEachRunning([&](Component* c) {
             switch (e.kind) {
                 case PlatformEvent::Pause: c->OnPause(e.value); break;
                 case PlatformEvent::Focus: c->OnFocus(e.value); break;
@@ -451,13 +487,13 @@ void Engine::RunFrameSteps(double frameTime) {
            steps < GameTime::kMaxFixedStepsPerFrame) {
         fixedAccumulator_ -= GameTime::kFixedStep;
         ++steps;
-        ForEachRunning(objects_, [](Component* c) { c->OnFixedStep(); });
+        ForEachRunning([](Component* c) { c->OnFixedStep(); });
     }
     if (steps == GameTime::kMaxFixedStepsPerFrame && fixedAccumulator_ >= GameTime::kFixedStep) {
         fixedAccumulator_ = 0;  // a slow frame drops the fixed steps it cannot catch up on
     }
 
-    ForEachRunning(objects_, [](Component* c) { c->OnFrame(); });
+    ForEachRunning([](Component* c) { c->OnFrame(); });
 
     StepRoutines(false);
     StepRoutines(true);
@@ -566,6 +602,7 @@ void Engine::Purge(const std::vector<SceneObject*>& batch) {
 }
 
 void Engine::RemoveObject(SceneObject* o) {
+    StructureChanged();
     for (auto& c : o->components_) {
         StopRoutines(c.get());
         c->OnDetached();

@@ -170,6 +170,13 @@ private:
     void ComponentSwitchedOn(Component* c);
     void RunCreationHooks();
     void RunFrameSteps(double frameTime);
+    // Anything that may change which components get hooks, or in which order.
+    void StructureChanged() { ++structureVersion_; }
+    void RebuildRunning();
+    template <class Hook>
+    void WalkObjects(size_t object, size_t component, size_t end, Hook& hook);
+    template <class Hook>
+    void ForEachRunning(Hook&& hook);
     void DeliverPlatformEvents();
     void StepRoutines(bool endOfFrame);
     void Resume(RoutineRecord& r);
@@ -202,6 +209,17 @@ private:
         Component* component;
     };
     std::vector<Pending> pendingCreate_;
+    // The components that get hooks, in hook order, with where they sit (object index in
+    // objects_, component index), valid while runningVersion_ == structureVersion_.
+    struct Running {
+        Component* component;
+        uint32_t object;
+        uint32_t index;
+    };
+    std::vector<Running> running_;
+    uint64_t structureVersion_ = 1;
+    uint64_t runningVersion_ = 0;
+    bool walkingRunning_ = false;
 
     std::vector<std::unique_ptr<RoutineRecord>> routines_;
     bool inRoutineStep_ = false;

@@ -36,6 +36,7 @@ bool SceneObject::ActiveInHierarchy() const {
 void SceneObject::SetActive(bool active) {
     if (active_ == active) return;
     active_ = active;
+    engine_->StructureChanged();
     if (active && !template_) OnActivationChanged();
 }
 
@@ -54,6 +55,7 @@ void SceneObject::Attach(std::unique_ptr<Component> component) {
     c->pendingCreate_ = false;
     c->pendingFocus_ = false;
     components_.push_back(std::move(component));
+    engine_->StructureChanged();
     c->OnAttached();
     if (!template_ && c->enabled_) engine_->QueueCreate(c);
 }
@@ -118,6 +120,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorld) {
         siblings.erase(std::find(siblings.begin(), siblings.end(), this));
     }
     parent_ = parent;
+    engine_->StructureChanged();
     if (parent_) {
         parent_->children_.push_back(this);
         // The whole subtree now belongs to the parent's scene (and survives loads with it).

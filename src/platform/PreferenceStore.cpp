@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/Log.h"
@@ -31,6 +32,49 @@ std::string Text(sqlite3_stmt* st, int column) {
     const unsigned char* t = sqlite3_column_text(st, column);
     return t ? std::string(reinterpret_cast<const char*>(t), sqlite3_column_bytes(st, column))
              : std::string();
+}
+
+// Up to 16 bytes of a key in two words plus its length. For keys of 16 bytes or fewer the
+// three together are the whole key (the two words overlap for shorter ones), so a read can
+// compare them instead of the text.
+struct KeyPrint {
+    uint64_t a = 0, b = 0, n = 0;
+    bool operator==(const KeyPrint&) const = default;
+};
+constexpr uint64_t kWholeKeyBytes = 16;
+
+KeyPrint PrintOf(std::string_view key) {
+    auto load8 = [](const char* p) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    };
+    auto load4 = [](const char* p) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return uint64_t(v);
+    };
+    const char* p = key.data();
+    KeyPrint k;
+    k.n = key.size();
+    if (k.n >= 8) {
+        k.a = load8(p);
+        k.b = load8(p + k.n - 8);
+    } else if (k.n >= 4) {
+        k.a = load4(p);
+        k.b = load4(p + k.n - 4);
+    } else if (k.n > 0) {
+        k.a = uint64_t(uint8_t(p[0])) | uint64_t(uint8_t(p[k.n / 2])) << 8 |
+              uint64_t(uint8_t(p[k.n - 1])) << 16;
+    }
+    return k;
+}
+
+size_t SlotOf(const KeyPrint& k, size_t slots) {
+    uint64_t h = (k.a ^ 0x9e3779b97f4a7c15ull) * 0xff51afd7ed558ccdull;
+    h ^= (k.b + k.n) * 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 29;
+    return size_t(h >> 32) & (slots - 1);
 }
 
 }  // namespace
@@ -75,6 +119,7 @@ void PreferenceStore::Open() {
 PreferenceStore::OpenResult PreferenceStore::TryOpen(std::string& why) {
     CloseDb();
     map_.clear();
+    ForgetReads();
     int rc =
         sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
@@ -87,6 +132,7 @@ PreferenceStore::OpenResult PreferenceStore::TryOpen(std::string& why) {
     if (r != OpenResult::Ok) {
         CloseDb();
         map_.clear();
+        ForgetReads();
     }
     return r;
 }
@@ -191,11 +237,56 @@ bool PreferenceStore::MoveAside(const std::string& why) {
 }
 
 int32_t PreferenceStore::GetInt(std::string_view key) const {
+    const KeyPrint print = PrintOf(key);
+    const ReadSlot& slot = readCache_[SlotOf(print, kReadSlots)];
+    const uint64_t before = slot.sequence.load(std::memory_order_acquire);
+    if ((before & 1) == 0) {
+        const Node* node = slot.node.load(std::memory_order_acquire);
+        const KeyPrint cached{slot.keyA.load(std::memory_order_acquire),
+                              slot.keyB.load(std::memory_order_acquire),
+                              slot.keyLength.load(std::memory_order_acquire)};
+        const int32_t value = slot.value.load(std::memory_order_acquire);
+        const bool isInt = slot.isInt.load(std::memory_order_acquire);
+        if (slot.sequence.load(std::memory_order_acquire) == before && node && cached == print &&
+            (print.n <= kWholeKeyBytes || node->first == key)) {
+            return isInt ? value : 0;
+        }
+    }
+    return LockedGetInt(key);
+}
+
+int32_t PreferenceStore::LockedGetInt(std::string_view key) const {
     std::lock_guard<std::mutex> g(mutex_);
     auto it = map_.find(key);
     if (it == map_.end()) return 0;
+    Publish(*it);
     if (const int32_t* v = std::get_if<int32_t>(&it->second.value)) return *v;
     return 0;
+}
+
+void PreferenceStore::Publish(const Node& node) const {
+    // Under mutex_, so one writer at a time.
+    const KeyPrint print = PrintOf(node.first);
+    ReadSlot& slot = readCache_[SlotOf(print, kReadSlots)];
+    const int32_t* v = std::get_if<int32_t>(&node.second.value);
+    const uint64_t seq = slot.sequence.load(std::memory_order_relaxed);
+    slot.sequence.store(seq + 1, std::memory_order_relaxed);
+    slot.node.store(&node, std::memory_order_release);
+    slot.keyA.store(print.a, std::memory_order_release);
+    slot.keyB.store(print.b, std::memory_order_release);
+    slot.keyLength.store(print.n, std::memory_order_release);
+    slot.value.store(v ? *v : 0, std::memory_order_release);
+    slot.isInt.store(v != nullptr, std::memory_order_release);
+    slot.sequence.store(seq + 2, std::memory_order_release);
+}
+
+void PreferenceStore::ForgetReads() {
+    for (ReadSlot& slot : readCache_) {
+        const uint64_t seq = slot.sequence.load(std::memory_order_relaxed);
+        slot.sequence.store(seq + 1, std::memory_order_relaxed);
+        slot.node.store(nullptr, std::memory_order_release);
+        slot.sequence.store(seq + 2, std::memory_order_release);
+    }
 }
 
 std::string PreferenceStore::GetString(std::string_view key) const {
@@ -227,6 +318,7 @@ void PreferenceStore::Put(std::string_view key, Value value) {
         if (it->second.value == value) return;  // unchanged: nothing to write
         it->second.value = std::move(value);
     }
+    Publish(*it);  // lock-free readers see the new value from now on
     MarkDirty(it->first, it->second);
 }
 

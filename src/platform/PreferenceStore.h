@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -72,6 +73,23 @@ private:
     void MarkDirty(const std::string& key, Entry& entry);
 
     std::unordered_map<std::string, Entry, Hash, std::equal_to<>> map_;
+    using Node = std::pair<const std::string, Entry>;
+    // Integer reads of the keys read every frame skip the lock: a direct-mapped cache of map
+    // nodes (which never move), written under mutex_ with a sequence count per slot (odd
+    // while a write is under way) so that a reader either sees one whole slot or takes the
+    // locked path.
+    struct ReadSlot {
+        std::atomic<uint64_t> sequence{0};
+        std::atomic<const Node*> node{nullptr};
+        std::atomic<uint64_t> keyA{0}, keyB{0}, keyLength{0};  // see KeyPrint
+        std::atomic<int32_t> value{0};
+        std::atomic<bool> isInt{false};
+    };
+    static constexpr size_t kReadSlots = 256;  // a power of two
+    void Publish(const Node& node) const;
+    [[gnu::noinline]] int32_t LockedGetInt(std::string_view key) const;
+    void ForgetReads();
+    mutable std::array<ReadSlot, kReadSlots> readCache_;
     std::vector<std::string> dirtyKeys_;  // changed since the last save, oldest change first
     mutable std::mutex mutex_;            // map_ and dirtyKeys_
     std::atomic<size_t> dirtyCount_{0};

@@ -1,6 +1,8 @@
-// The progression part of the built-in player: collect the offline earnings, buy the upgrades
-// and shop items it can afford, and shut every panel again so the board stays reachable. All
-// of it through button clicks (and a drag where a buy list has to scroll), like a person.
+// The progression part of the built-in player: close the popups, collect the offline earnings,
+// buy the upgrades and shop items worth their price (going to the pool whose shop sells them),
+// and shut every panel again so the board stays reachable. All of it through button clicks
+// (and a drag where a buy list has to scroll), like a person. Visiting the pools that need
+// merging is the board planner's part.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -26,12 +28,14 @@ namespace {
 // coming kHorizon seconds. The engineer saves taps and the offline cap pays only for absences,
 // so those two get spare coins only.
 constexpr double kHorizon = 1800;
+constexpr double kMergesPerDiamond = 20;
 constexpr int64_t kSpareShare = 10;
 // A purchase that gives less than this share of what the best one within reach would give is
 // not worth spending on: the player saves up instead.
 constexpr double kSaveFor = 0.5;
 constexpr double kReach = 3;  // "within reach": at most this many times the balance
-// The first pool also holds the bubbles: shopping stops well before it is crowded.
+// The first pool also takes the bubbles and every pool the merges from below: shopping stops
+// well before a pool is crowded.
 constexpr size_t kShopRoom = 10;
 // A panel shut with nothing bought stays shut a while, and a trip to another pool's shop is
 // not repeated at once when the board calls the camera back.
@@ -94,6 +98,11 @@ std::optional<Purchase> ProgressionPlanner::Choose(const Engine& engine) const {
     int32_t diamonds = prefs.GetInt(keys::kDiamonds);
     std::vector<Purchase> options;
 
+    // Every object on the board ends in exactly one merge more, and every twentieth merge pays a
+    // diamond, which buys a share of the top level on offer: that is what a merge is worth.
+    int top = std::min(maxLevel - 2, GarageButton::kShopLevels);
+    double perMerge = top >= 1 ? std::ldexp(1.0, top - 1) / (kMergesPerDiamond * 3) : 0;
+
     int band = MapAndUpgradesOpener::BandOf(maxLevel);
     int entries = std::min(band, 4);
     int32_t spawn = prefs.GetInt(keys::kBaseSpawnTime);
@@ -104,7 +113,7 @@ std::optional<Purchase> ProgressionPlanner::Choose(const Engine& engine) const {
         if (!step || step->last || step->price <= 0) continue;
         double gain = 0;
         if (e == 1 && spawn > 0 && step->newValue > 0)
-            gain = perBubble * (1.0 / step->newValue - 1.0 / spawn) * kHorizon;
+            gain = (perBubble + perMerge) * (1.0 / step->newValue - 1.0 / spawn) * kHorizon;
         else if (e == 2 && spawn > 0)
             gain = perBubble / spawn * kHorizon;
         else if (step->price * kSpareShare > coins)
@@ -112,23 +121,27 @@ std::optional<Purchase> ProgressionPlanner::Choose(const Engine& engine) const {
         options.push_back({Purchase::Kind::Upgrade, e, step->price, gain / double(step->price)});
     }
 
-    if (maxLevel >= 3 && maxLevel <= kLevelCount) {
-        int top = std::min(maxLevel - 2, GarageButton::kShopLevels);
+    if (top >= 1 && maxLevel <= kLevelCount) {
+        // Diamonds buy nothing else: the most per diamond goes first, and a level's first
+        // purchase costs none at all.
         std::optional<Purchase> gas;
         for (int n = top; n >= 1; --n) {
             const SceneObject* pool = engine.Find(PoolName(PoolOfLevel(n)));
             if (!pool || pool->ChildCount() > kShopRoom) continue;
             int32_t p = prefs.GetInt(keys::Purchased(n));
-            double objects = std::ldexp(1.0, n - 1);
-            if (!gas && diamonds >= GarageButton::DiamondPrice(p))
-                gas = Purchase{Purchase::Kind::Gas, n, 0, objects};
+            double gain = std::ldexp(1.0, n - 1) + perMerge;
+            if (diamonds >= GarageButton::DiamondPrice(p)) {
+                double value = gain / std::max(1.0, double(GarageButton::DiamondCharge(p)));
+                if (GarageButton::DiamondCharge(p) <= 0) value *= 1000;  // free: always first
+                if (!gas || value > gas->value) gas = Purchase{Purchase::Kind::Gas, n, 0, value};
+            }
             float shown = GarageButton::CoinPrice(prefs.GetInt(keys::Cps(n)), p);
             int64_t charge = GarageButton::CoinCharge(prefs.GetInt(keys::Cps(n)), p);
             if (charge <= 0 || !std::isfinite(shown)) continue;
             options.push_back(
-                {Purchase::Kind::Coin, n, TruncateToInt64(shown), objects / double(charge)});
+                {Purchase::Kind::Coin, n, TruncateToInt64(shown), gain / double(charge)});
         }
-        if (gas) return gas;  // diamonds buy nothing else
+        if (gas) return gas;
     }
 
     // The best within reach sets the bar; the best affordable one is bought if it clears it.
@@ -200,8 +213,11 @@ std::optional<AutoAction> ProgressionPlanner::Next(Engine& engine) {
     }
     if (IsOpen(engine, "ShopPanel")) return InShop(engine);
 
-    // The unlock popup is the board's to close.
-    if (IsOpen(engine, "UnlockedMenu")) return std::nullopt;
+    // The unlock popup covers everything else.
+    if (IsOpen(engine, "UnlockedMenu")) {
+        if (Clickable(engine, "CloseUnlocked")) return ClickOn("CloseUnlocked");
+        return std::nullopt;
+    }
     choice = Choose(engine);
     if (!choice) return std::nullopt;
     if (choice->kind == Purchase::Kind::Upgrade) {

@@ -182,8 +182,9 @@ void BuildBoardContent(Engine& engine, MainSceneContext& ctx) {
         SceneObject* t = engine.CreateTemplate("Level" + std::to_string(n));
         t->SetTag(LevelTag(n));
         t->SetLocalScale(Vec3(0.6f, 0.6f, 1));
-        Sprite(t, "level" + std::to_string(n), Vec2(2, 2), kObjectOrder);
-        t->AddComponent<BoxCollider2D>()->size = Vec2(2, 2);
+        // About 1.6 units on the board (70 pixels): big enough for a thumb.
+        Sprite(t, "level" + std::to_string(n), Vec2(2.6f, 2.6f), kObjectOrder);
+        t->AddComponent<BoxCollider2D>()->size = Vec2(2.4f, 2.4f);
         t->AddComponent<RandomMovement>();
         t->AddComponent<CoinScript>()->particleSys = coinEffect;
         ctx.levelTemplates[size_t(n)] = t;

@@ -1,8 +1,11 @@
+#include <string>
+
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "scenes/SceneNames.h"
 #include "scenes/Scenes.h"
 #include "scenes/UiFactory.h"
+#include "scenes/art/GameArt.h"
 #include "state/ConstantPrefs.h"
 #include "state/SceneLoader.h"
 
@@ -14,15 +17,35 @@ void BuildLoadingScene(Engine& engine) {
     cam->SetLocalPosition(Vec3(0, 0, -10));
     cam->AddComponent<Camera>()->background = Color{0.09f, 0.13f, 0.22f, 1};
 
+    const Color gold{1, 0.85f, 0.3f, 1}, sky{0.7f, 0.85f, 1, 1};
     SceneObject* canvas = ui::Canvas(engine, names::kCanvas);
-    ui::Image(engine, canvas, "Background", {{0.5f, 0.5f}, {0, 0}, {540, 960}}, "bg_loading");
-    ui::Text(engine, canvas, "Title", {{0.5f, 0.35f}, {0, 0}, {500, 120}}, "Evolve", 84,
-             Color{1, 0.85f, 0.3f, 1});
-    ui::Image(engine, canvas, "Logo", {{0.5f, 0.52f}, {0, 0}, {180, 180}}, "level1");
+    ui::Image(engine, canvas, "Background", {{0.5f, 0.5f}, {0, 0}, {540, 960}},
+              sprites::kBgLoading);
+    SceneObject* title =
+        ui::Text(engine, canvas, "Title", {{0.5f, 0.2f}, {0, 0}, {500, 120}}, "Evolve", 96, gold);
+    title->GetComponent<Text>()->SetBold(true);
+    ui::Text(engine, canvas, "Subtitle", {{0.5f, 0.28f}, {0, 0}, {500, 40}},
+             "from a stone wheel to a rocket", 26, sky);
+    ui::Image(engine, canvas, "Logo", {{0.5f, 0.43f}, {0, 0}, {200, 200}}, sprites::Level(30));
+
+    // What evolving means, at a glance: a few steps of the thirty.
+    const int steps[] = {1, 7, 13, 19, 25};
+    for (int i = 0; i < 5; ++i) {
+        float x = -200.0f + 100.0f * float(i);
+        ui::Image(engine, canvas, "Evolution" + std::to_string(i + 1),
+                  {{0.5f, 0.6f}, {x, 0}, {72, 72}}, sprites::Level(steps[i]));
+        if (i < 4)
+            ui::Text(engine, canvas, "EvolutionArrow" + std::to_string(i + 1),
+                     {{0.5f, 0.6f}, {x + 50, 0}, {30, 40}}, "›", 34, gold);
+    }
+
     // The pulsing text starts fully transparent; its colour comes from here.
     SceneObject* text = ui::Text(engine, canvas, names::kLoadingText,
-                                 {{0.5f, 0.72f}, {0, 0}, {400, 60}}, "", 36,
-                                 Color{1, 1, 1, 0});
+                                 {{0.5f, 0.72f}, {0, 0}, {400, 60}}, "", 36, Color{1, 1, 1, 0});
+    SceneObject* hint =
+        ui::Text(engine, canvas, "Hint", {{0.5f, 0.87f}, {0, 0}, {460, 90}},
+                 "Drag two equal vehicles together to make the next level", 26, sky);
+    hint->GetComponent<Text>()->SetWrap(true);
 
     SceneObject* loader = engine.CreateObject("SceneLoader");
     auto* sl = loader->AddComponent<SceneLoader>();

@@ -1,10 +1,13 @@
 #include "engine/Camera.h"
 #include "engine/Engine.h"
+#include "engine/SpriteRenderer.h"
+#include "engine/SpriteRenderer.h"
 #include "economy/Levels.h"
 #include "scenes/MainSceneParts.h"
 #include "scenes/SceneNames.h"
 #include "scenes/Scenes.h"
 #include "scenes/UiFactory.h"
+#include "scenes/art/GameArt.h"
 
 namespace evolve {
 
@@ -22,6 +25,15 @@ void BuildMainScene(Engine& engine) {
         ctx.pools[size_t(k)]->SetLocalPosition(Vec3(PoolOffset(k), 0, 0));
         ctx.anchors[size_t(k)] = engine.CreateObject(ParticleAnchorName(k));
         ctx.anchors[size_t(k)]->SetLocalPosition(Vec3(PoolOffset(k), 0, 0));
+        // Each pool's backdrop, behind everything and as wide as the pool spacing so that
+        // neighbours meet while the camera moves between them. Not a child of the pool: the
+        // pool's children are its board objects.
+        SceneObject* backdrop = engine.CreateObject("PoolBackground" + std::to_string(k));
+        backdrop->SetLocalPosition(Vec3(PoolOffset(k), 0, 0));
+        auto* sr = backdrop->AddComponent<SpriteRenderer>();
+        sr->sprite = sprites::Pool(k);
+        sr->size = Vec2(kPoolSpacing, 22.5f);
+        sr->sortingLayer = -100;
     }
     ctx.gameController = engine.CreateObject("GameController");
     ctx.hudCanvas = ui::Canvas(engine, names::kCanvas, 0);

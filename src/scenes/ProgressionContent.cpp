@@ -1,6 +1,8 @@
 // The progression part of the main scene, as a scene editor would hold it: the bottom bar with
 // the upgrades, shop and map buttons, the upgrades and shop panels, the offline-earnings popup,
 // and the components that run them.
+#include <array>
+#include <functional>
 #include <string>
 
 #include "engine/Engine.h"
@@ -51,7 +53,8 @@ SceneObject* Backdrop(Engine& engine, SceneObject* parent, const std::string& na
     return o;
 }
 
-// A button whose label is its own named text (components colour or rewrite it).
+// A button whose label is its own named text (components colour or rewrite it); returns the
+// label.
 SceneObject* LabelledButton(Engine& engine, SceneObject* parent, const std::string& name,
                             Place place, const std::string& sprite, const std::string& labelName,
                             const std::string& label, std::function<void()> onClick,
@@ -61,7 +64,7 @@ SceneObject* LabelledButton(Engine& engine, SceneObject* parent, const std::stri
     auto* t = l->AddComponent<Text>();
     t->SetText(label);
     t->SetFontSize(fontSize);
-    return b;
+    return l;
 }
 
 // A close button in the top right corner of a window.
@@ -219,9 +222,10 @@ void BuildUpgradesPanel(Engine& engine, SceneObject* panel, Upgrades& upgrades,
             upgrades.UpgradeBtn[size_t(e)] = button;
         }
         if (e == 3) {
-            // The engineer entry's own pictures open with the engineer.
+            // The engineer entry's own marks (a wrench badge, an underline) open with the
+            // engineer.
             opener.Upgrade3Img[1] =
-                ui::Image(engine, entry, "Upgrade3Img1", {{0, 0.5f}, {50, 0}, {72, 72}},
+                ui::Image(engine, entry, "Upgrade3Img1", {{0, 0.5f}, {78, -28}, {30, 30}},
                           "icon_upgrade", kGold);
             opener.Upgrade3Img[2] = ui::Image(engine, entry, "Upgrade3Img2",
                                               {{0, 1}, {50, -10}, {64, 10}}, "bar", kGold);
@@ -244,8 +248,10 @@ void BuildManagerPopup(Engine& engine, SceneObject* popupCanvas, Manager& manage
                                     {{0.5f, 0.5f}, {0, 0}, {460, 440}}, "panel", kWindow, true);
     ui::Text(engine, window, "ManagerTitle", {{0.5f, 0}, {0, 50}, {420, 50}}, "Welcome back!", 36,
              kGold);
-    ui::Text(engine, window, "ManagerSubtitle", {{0.5f, 0}, {0, 110}, {420, 60}},
-             "While you were away your vehicles earned", 22);
+    ui::Text(engine, window, "ManagerSubtitle", {{0.5f, 0}, {0, 110}, {400, 60}},
+             "While you were away your vehicles earned", 22)
+        ->GetComponent<Text>()
+        ->SetWrap(true);
     ui::Image(engine, window, "EarnedCoin", {{0.5f, 0}, {-110, 190}, {56, 56}}, "coin");
     SceneObject* earned =
         ui::Text(engine, window, "EarnedText", {{0.5f, 0}, {30, 190}, {240, 60}}, "0", 40, kGold);
@@ -277,11 +283,14 @@ void BuildBuyArea(Engine& engine, SceneObject* content, GarageButton& shop, int 
         true);
     ui::Image(engine, area, Numbered("Lvl", n, "Picture"), {{0, 0.5f}, {50, 0}, {84, 84}},
               Numbered("level", n));
-    ui::Text(engine, area, Numbered("Lvl", n, "Name"), {{0, 0}, {100, 12}, {170, 40}, {0, 0}},
-             "Lvl " + std::to_string(n) + " " + Level(n).vehicle, 20, {}, TextAlign::Left);
+    ui::Text(engine, area, Numbered("Lvl", n, "Name"), {{0, 0}, {100, 8}, {148, 30}, {0, 0}},
+             "Lvl " + std::to_string(n), 22, {}, TextAlign::Left);
+    ui::Text(engine, area, Numbered("Lvl", n, "Vehicle"),
+             {{0, 0.5f}, {100, 0}, {148, 26}, {0, 0.5f}}, Level(n).vehicle, 17, {0.8f, 0.85f, 1, 1},
+             TextAlign::Left);
     shop.lvlPurchasedText[size_t(n)] = ui::Text(
-        engine, area, Numbered("Lvl", n, "PurchasedText"), {{0, 1}, {100, -12}, {170, 36}, {0, 1}},
-        "0 purchased", 18, {0.8f, 0.85f, 1, 1}, TextAlign::Left);
+        engine, area, Numbered("Lvl", n, "PurchasedText"), {{0, 1}, {100, -8}, {148, 28}, {0, 1}},
+        "0 purchased", 17, {0.8f, 0.85f, 1, 1}, TextAlign::Left);
 
     SceneObject* holder = &shop.Object();
     SceneObject* gas =
@@ -327,17 +336,13 @@ void BuildShopPanel(Engine& engine, SceneObject* panel, GarageButton& shop,
     CloseButton(engine, window, "CloseShop", panel);
 
     SceneObject* holder = &shop.Object();
-    SceneObject* buyTab = LabelledButton(
+    shop.buyBtnText = LabelledButton(
         engine, window, "BuyTab", {{0.5f, 0}, {-120, 100}, {220, 54}}, "button", "BuyBtnText",
         "Shop", Call(holder, &GarageButton::OnBuyClicked), 26, {0.35f, 0.5f, 0.9f, 1});
-    SceneObject* collectionTab = LabelledButton(
+    shop.collectionBtnText = LabelledButton(
         engine, window, "CollectionTab", {{0.5f, 0}, {120, 100}, {220, 54}}, "button",
         "CollectionBtnText", "Collection", Call(holder, &GarageButton::OnCollectionClicked), 26,
         {0.35f, 0.5f, 0.9f, 1});
-    shop.buyBtnText = FindAny(engine, "BuyBtnText");
-    shop.collectionBtnText = FindAny(engine, "CollectionBtnText");
-    (void)buyTab;
-    (void)collectionTab;
 
     for (int pool = 1; pool <= kPoolCount; ++pool) {
         int areas = GarageButton::kPoolLevels[pool];
@@ -385,13 +390,12 @@ void BuildProgressionContent(Engine& engine, MainSceneContext& ctx) {
     // The game controller holds the engineer (board content), the manager, the unlocking,
     // the upgrades and the ads controller the manager asks for videos.
     SceneObject* controller = ctx.gameController;
-    auto* ads = controller->AddComponent<AdController>();
+    controller->AddComponent<AdController>();
     auto* manager = controller->AddComponent<Manager>();
     manager->adCnt = controller;
     manager->SetEnabled(false);  // the unlocking switches it on from level 11
     auto* opener = controller->AddComponent<MapAndUpgradesOpener>();
     auto* upgrades = controller->AddComponent<Upgrades>();
-    (void)ads;
 
     SceneObject* upgradesPanel = ui::Fill(engine, ctx.panelCanvas, "UpgradesPanel");
     BuildUpgradesPanel(engine, upgradesPanel, *upgrades, *opener);

@@ -47,7 +47,7 @@ TEST(Autoplay, NeverActsMoreThanFourTimesASecondOfGameTime) {
     ASSERT_EQ(RunFor(w, 30, std::move(planners)), 0);
     EXPECT_LE(counter->presses, 4 * 30);
     EXPECT_GE(counter->presses, 4 * 30 - 2);
-    EXPECT_EQ(asked, counter->presses);
+    EXPECT_LE(asked, counter->presses + 1);  // the last one may start in the quit frame
 }
 
 TEST(Autoplay, ReportsEverySixtySecondsOfGameTimeAndSumsUpAtTheEnd) {

@@ -119,6 +119,7 @@ TEST(ActiveEnabled, ChildrenOfAnInactiveParentStartWithIt) {
 
     root->SetActive(true);
     world.Frame();
+    ASSERT_FALSE(log.Of("Leaf").empty());
     EXPECT_EQ(log.Of("Leaf").front(), "create");
     EXPECT_TRUE(log.Of("OffLeaf").empty()) << "its own switch is still off";
 }

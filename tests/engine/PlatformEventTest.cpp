@@ -121,6 +121,7 @@ TEST(PlatformEvents, ComponentStartingWhileFocusedHearsFocusGainedOnce) {
     world.Frames(3);
     EXPECT_EQ(log.Count("Early.focus(on)"), 1u);
     EXPECT_EQ(log.Count("Early.create"), 0u) << "created once only";
+    ASSERT_FALSE(log.Of("Early").empty());
     EXPECT_EQ(log.Of("Early").front(), "focus(on)") << "before its frame hooks";
 
     // Switched on while the app has no focus: nothing.

@@ -255,12 +255,14 @@ TEST_F(ScriptWorld, TapTagAndDragTagUseTheObjectsInFindOrder) {
     e.FindAllByTag("2")[0]->SetActive(false);  // inactive ones do not count
     ScriptRun run = Run("tap-tag 2 1\n");
     ASSERT_EQ(run.status, Script::Status::Finished) << run.error;
+    ASSERT_FALSE(pointer->at.empty());
     EXPECT_NEAR(pointer->at.front().x, 3, 1e-3f);
 
     pointer->frames.clear();
     pointer->at.clear();
     run = Run("drag-tag 2 1 0\n");
     ASSERT_EQ(run.status, Script::Status::Finished) << run.error;
+    ASSERT_FALSE(pointer->frames.empty());
     EXPECT_EQ(pointer->frames.front(), "PH");
     EXPECT_EQ(pointer->frames.back(), "R");
     EXPECT_NEAR(pointer->at.front().x, 3, 1e-3f);

@@ -315,7 +315,9 @@ TEST_F(UiScroll, DraggingMovesTheContentWithinItsLimits) {
 
 TEST_F(UiScroll, DragStartedOnAButtonInsideDoesNotClickItButATapDoes) {
     DragY(380, 600);  // starts on the item, pulls down: clamped at the top, still a drag
+    DragY(345, 405);  // a drag that starts and ends on the item
     EXPECT_EQ(itemButton->clickCount, 0);
+    EXPECT_FLOAT_EQ(scroll->Scroll(), 0);
     Input& in = e.GetInput();
     in.PushDown({270, 380});
     world.Frame();

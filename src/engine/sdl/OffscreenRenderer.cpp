@@ -18,7 +18,8 @@ struct OffscreenRenderer::Impl {
     Vec2 logical{0, 0};
 
     Impl(int width, int height) {
-        target = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+        // No alpha channel: a screenshot is opaque, whatever the blending left in alpha.
+        target = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
         if (target) renderer = SDL_CreateSoftwareRenderer(target);
         if (!renderer) {
             error = std::string("cannot start the software renderer: ") + SDL_GetError();
@@ -37,10 +38,18 @@ OffscreenRenderer::OffscreenRenderer(int width, int height)
     : impl_(std::make_unique<Impl>(width, height)) {}
 OffscreenRenderer::~OffscreenRenderer() = default;
 
-bool OffscreenRenderer::Ok() const { return impl_->painter != nullptr; }
-const std::string& OffscreenRenderer::Error() const { return impl_->error; }
-int OffscreenRenderer::Width() const { return impl_->target ? impl_->target->w : 0; }
-int OffscreenRenderer::Height() const { return impl_->target ? impl_->target->h : 0; }
+bool OffscreenRenderer::Ok() const {
+    return impl_->painter != nullptr;
+}
+const std::string& OffscreenRenderer::Error() const {
+    return impl_->error;
+}
+int OffscreenRenderer::Width() const {
+    return impl_->target ? impl_->target->w : 0;
+}
+int OffscreenRenderer::Height() const {
+    return impl_->target ? impl_->target->h : 0;
+}
 
 void OffscreenRenderer::Render(Engine& engine) {
     if (!Ok()) return;
@@ -69,10 +78,9 @@ bool OffscreenRenderer::SavePng(const std::string& path, std::string& error) con
 uint32_t OffscreenRenderer::Pixel(int x, int y) const {
     SDL_Surface* s = impl_->target;
     if (!s || x < 0 || y < 0 || x >= s->w || y >= s->h) return 0;
-    const auto* row =
-        reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
-                                          size_t(y) * size_t(s->pitch));
-    return row[x];
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                        size_t(y) * size_t(s->pitch));
+    return row[x] | 0xFF000000u;
 }
 
 RenderStats OffscreenRenderer::Stats() const {

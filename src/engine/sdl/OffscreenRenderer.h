@@ -33,7 +33,7 @@ public:
 
     int Width() const;
     int Height() const;
-    uint32_t Pixel(int x, int y) const;  // 0xAARRGGBB of the last frame; 0 outside
+    uint32_t Pixel(int x, int y) const;  // 0xFFRRGGBB of the last frame; 0 outside
     RenderStats Stats() const;
 
 private:

@@ -29,9 +29,13 @@ inline uint32_t Mix32(uint32_t x) {
     return x;
 }
 
-inline float Unit(uint32_t h) { return float(h >> 8) / float(1u << 24); }
+inline float Unit(uint32_t h) {
+    return float(h >> 8) / float(1u << 24);
+}
 
-inline Color Darker(Color c, float k) { return Color{c.r * k, c.g * k, c.b * k, c.a}; }
+inline Color Darker(Color c, float k) {
+    return Color{c.r * k, c.g * k, c.b * k, c.a};
+}
 
 Rect Intersect(const Rect& a, const Rect& b) {
     float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -232,7 +236,8 @@ void Painter::DrawUi(Engine& engine) {
         bool clipped = false;
         for (const SceneObject* a = o->Parent(); a; a = a->Parent()) {
             if (!a->GetComponent<ScrollView>()) continue;
-            if (const UiRect* ar = a->GetComponent<UiRect>()) clip = Intersect(clip, ar->ScreenRect());
+            if (const UiRect* ar = a->GetComponent<UiRect>())
+                clip = Intersect(clip, ar->ScreenRect());
             clipped = true;
         }
         if (!Overlaps(rect, clip)) continue;
@@ -276,8 +281,8 @@ void Painter::DrawImage(const Image& image, const Rect& rect, Color color) {
     if (!tex) return;
     int x0 = int(std::lround(r.x * scale_)), y0 = int(std::lround(r.y * scale_));
     auto copy = [&](SDL_Rect src) {
-        SDL_FRect dst{float(x0 + src.x) / scale_, float(y0 + src.y) / scale_,
-                      float(src.w) / scale_, float(src.h) / scale_};
+        SDL_FRect dst{float(x0 + src.x) / scale_, float(y0 + src.y) / scale_, float(src.w) / scale_,
+                      float(src.h) / scale_};
         SDL_RenderCopyF(renderer_, tex, &src, &dst);
         ++stats_.draws;
     };
@@ -290,9 +295,10 @@ void Painter::DrawImage(const Image& image, const Rect& rect, Color color) {
         int fh = int(std::lround(float(h) * fill));
         if (fh > 0) copy(SDL_Rect{0, h - fh, w, fh});
     } else {
-        DrawRadial(tex, SDL_FRect{float(x0) / scale_, float(y0) / scale_, float(w) / scale_,
-                                  float(h) / scale_},
-                   fill);
+        DrawRadial(
+            tex,
+            SDL_FRect{float(x0) / scale_, float(y0) / scale_, float(w) / scale_, float(h) / scale_},
+            fill);
     }
 }
 
@@ -414,7 +420,8 @@ const SpriteArt& Painter::ArtFor(const std::string& name, const SpriteArt* fallb
     if (const SpriteArt* a = art_ ? art_->Sprite(name) : nullptr) return *a;
     if (fallback) return *fallback;
     if (reportedMissing_.insert(name).second)
-        Log::Warn("Art: no sprite named \"" + Log::Sanitize(name, 64) + "\"; drawing a placeholder");
+        Log::Warn("Art: no sprite named \"" + Log::Sanitize(name, 64) +
+                  "\"; drawing a placeholder");
     return MissingSpriteArt();
 }
 
@@ -462,7 +469,8 @@ SDL_Surface* Painter::SpriteSurface(const ArtLibrary* art, const std::string& na
     if (!s) return nullptr;
     SDL_LockSurface(s);
     for (int y = 0; y < side; ++y) {
-        std::copy(px.pixels.begin() + ptrdiff_t(y) * side, px.pixels.begin() + ptrdiff_t(y + 1) * side,
+        std::copy(px.pixels.begin() + ptrdiff_t(y) * side,
+                  px.pixels.begin() + ptrdiff_t(y + 1) * side,
                   reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) +
                                               size_t(y) * size_t(s->pitch)));
     }

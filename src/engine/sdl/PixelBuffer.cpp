@@ -113,8 +113,8 @@ void Multiply(PixelBuffer& buffer, Color c) {
 }
 
 PixelBuffer Resampled(const PixelBuffer& src, int width, int height) {
-    if (width <= 0 || height <= 0 || src.Empty()) return PixelBuffer(std::max(width, 0),
-                                                                     std::max(height, 0));
+    if (width <= 0 || height <= 0 || src.Empty())
+        return PixelBuffer(std::max(width, 0), std::max(height, 0));
     if (width == src.width && height == src.height) return src;
     std::vector<Taps> tx = AxisTaps(src.width, width);
     std::vector<Taps> ty = AxisTaps(src.height, height);

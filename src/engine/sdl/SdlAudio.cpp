@@ -85,8 +85,8 @@ struct SdlAudio::Impl {
             return nullptr;
         }
         SDL_AudioCVT cvt;
-        if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, SoundArt::kSampleRate, format,
-                              Uint8(channels), frequency) < 0) {
+        if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, SoundArt::kSampleRate, format, Uint8(channels),
+                              frequency) < 0) {
             Log::Warn("Audio: cannot convert \"" + name + "\": " + SDL_GetError());
             return nullptr;
         }
@@ -111,10 +111,18 @@ struct SdlAudio::Impl {
 SdlAudio::SdlAudio() : impl_(std::make_unique<Impl>()) {}
 SdlAudio::~SdlAudio() = default;
 
-void SdlAudio::Open() { impl_->Open(); }
-bool SdlAudio::IsOpen() const { return impl_->open; }
-const std::string& SdlAudio::Driver() const { return impl_->driver; }
-void SdlAudio::SetArt(const ArtLibrary* art) { impl_->art = art; }
+void SdlAudio::Open() {
+    impl_->Open();
+}
+bool SdlAudio::IsOpen() const {
+    return impl_->open;
+}
+const std::string& SdlAudio::Driver() const {
+    return impl_->driver;
+}
+void SdlAudio::SetArt(const ArtLibrary* art) {
+    impl_->art = art;
+}
 
 void SdlAudio::Play(const AudioClip& clip, bool loop, const void* source) {
     if (!impl_->open || clip.name.empty()) return;
@@ -156,7 +164,11 @@ int SdlAudio::PlayingChannels() const {
     return n;
 }
 
-bool SdlAudio::MusicPlaying() const { return impl_->open && Mix_Playing(kMusicChannel); }
-const std::string& SdlAudio::MusicName() const { return impl_->music; }
+bool SdlAudio::MusicPlaying() const {
+    return impl_->open && Mix_Playing(kMusicChannel);
+}
+const std::string& SdlAudio::MusicName() const {
+    return impl_->music;
+}
 
 }  // namespace evolve

@@ -56,21 +56,22 @@ struct SdlFrontend::Impl {
         int w = options.width, h = options.height;
         // Keep the portrait shape but fit small screens.
         SDL_Rect usable;
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 200 && usable.h < h + 40) {
+        if (options.fitScreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 200 &&
+            usable.h < h + 40) {
             h = usable.h - 40;
             w = h * options.width / options.height;
         }
-        window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                  SDL_WINDOWPOS_CENTERED, w, h,
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        window =
+            SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             w, h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window) {
             error = std::string("cannot open a window (") + SDL_GetError() +
                     "); run with --headless to play without one";
             return false;
         }
         SDL_SetWindowMinimumSize(window, options.width / 4, options.height / 4);
-        renderer = SDL_CreateRenderer(window, -1,
-                                      SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        renderer =
+            SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer) {
             error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
@@ -246,16 +247,24 @@ bool SdlFrontend::Screenshot(Engine& engine, const std::string& path, std::strin
     return impl_->offscreen->SavePng(path, error);
 }
 
-bool SdlFrontend::RealTime() const { return impl_->window != nullptr; }
+bool SdlFrontend::RealTime() const {
+    return impl_->window != nullptr;
+}
 
-double SdlFrontend::Seconds() const { return impl_->window ? impl_->Now() : 0; }
+double SdlFrontend::Seconds() const {
+    return impl_->window ? impl_->Now() : 0;
+}
 
-bool SdlFrontend::Windowed() const { return impl_->window != nullptr; }
+bool SdlFrontend::Windowed() const {
+    return impl_->window != nullptr;
+}
 
 RenderStats SdlFrontend::WindowStats() const {
     return impl_->painter ? impl_->painter->Stats() : RenderStats{};
 }
 
-SdlAudio* SdlFrontend::Audio() { return impl_->audio.get(); }
+SdlAudio* SdlFrontend::Audio() {
+    return impl_->audio.get();
+}
 
 }  // namespace evolve

@@ -16,6 +16,7 @@ struct SdlOptions {
     int width = 540;
     int height = 960;
     std::string title = "Evolve";
+    bool fitScreen = true;  // shrink the window (keeping its shape) to fit a small screen
 };
 
 // True when a display server can be reached (X11 or Wayland).

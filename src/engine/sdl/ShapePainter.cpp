@@ -13,7 +13,9 @@ constexpr Color kWhite{1, 1, 1, 1};
 constexpr Color kInk{0.08f, 0.08f, 0.12f, 1};
 
 // Coverage of a pixel whose centre is d pixels outside an edge.
-inline float Cover(float d) { return std::clamp(0.5f - d, 0.0f, 1.0f); }
+inline float Cover(float d) {
+    return std::clamp(0.5f - d, 0.0f, 1.0f);
+}
 
 inline Color Mix(Color a, Color b, float t) {
     return Color{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
@@ -41,7 +43,9 @@ inline Color Over(Color dst, Color src, float cover) {
                  (src.b * sa + dst.b * k) / outA, outA};
 }
 
-inline float SdCircle(Vec2 p, Vec2 c, float r) { return glm::length(p - c) - r; }
+inline float SdCircle(Vec2 p, Vec2 c, float r) {
+    return glm::length(p - c) - r;
+}
 
 inline float SdRoundBox(Vec2 p, Vec2 c, Vec2 half, float r) {
     r = std::min(r, std::min(half.x, half.y));
@@ -180,8 +184,11 @@ void PaintCoin(PixelBuffer& out, const SpriteArt& art, float unit) {
 
 void PaintDiamond(PixelBuffer& out, const SpriteArt& art, float unit) {
     float w = float(out.width), h = float(out.height);
-    const Vec2 v[5] = {{0.26f * w, 0.16f * h}, {0.74f * w, 0.16f * h}, {0.96f * w, 0.40f * h},
-                       {0.50f * w, 0.94f * h}, {0.04f * w, 0.40f * h}};
+    const Vec2 v[5] = {{0.26f * w, 0.16f * h},
+                       {0.74f * w, 0.16f * h},
+                       {0.96f * w, 0.40f * h},
+                       {0.50f * w, 0.94f * h},
+                       {0.04f * w, 0.40f * h}};
     float girdle = 0.40f * h;
     float ow = std::max(1.0f, art.outlineWidth * unit);
     EachPixel(out, [&](Vec2 p) {
@@ -239,9 +246,9 @@ void PaintFigure(PixelBuffer& out, const SpriteArt& art, float unit) {
         l[n++] = {SdCapsule(p, {0.64f, 0.52f}, {0.77f, 0.40f}, 0.045f), suitDark};
         l[n++] = {SdRoundBox(p, {0.5f, 0.60f}, {0.16f, 0.15f}, 0.06f), suit};
         l[n++] = {SdCapsule(p, {0.79f, 0.40f}, {0.86f, 0.22f}, 0.025f), steel};
-        l[n++] = {std::max(SdCircle(p, {0.87f, 0.18f}, 0.055f),
-                           -SdCircle(p, {0.89f, 0.13f}, 0.03f)),
-                  steel};
+        l[n++] = {
+            std::max(SdCircle(p, {0.87f, 0.18f}, 0.055f), -SdCircle(p, {0.89f, 0.13f}, 0.03f)),
+            steel};
         l[n++] = {SdCircle(p, {0.5f, 0.34f}, 0.12f), skin};
         l[n++] = {std::max(SdCircle(p, {0.5f, 0.30f}, 0.135f), p.y - 0.30f), hat};
         l[n++] = {SdRoundBox(p, {0.5f, 0.30f}, {0.175f, 0.022f}, 0.02f), Scaled(hat, 0.85f)};
@@ -253,7 +260,8 @@ void PaintFigure(PixelBuffer& out, const SpriteArt& art, float unit) {
 
 void PaintVehicle(PixelBuffer& out, const SpriteArt& art, float unit) {
     const Color glass{0.7f, 0.88f, 1, 1}, tyre{0.15f, 0.15f, 0.18f, 1}, hub{0.75f, 0.75f, 0.8f, 1};
-    Color body = art.fill, roof = Lighter(art.fill, 0.2f);
+    // The darker gradient colour, so the car stands out on a disc of the lighter one.
+    Color body = Scaled(art.fill2, 0.9f), roof = Lighter(body, 0.25f);
     PaintLayers(out, std::max(1.0f, art.outlineWidth * unit), [&](Vec2 p, Layer* l) {
         int n = 0;
         l[n++] = {SdRoundBox(p, {0.46f, 0.42f}, {0.22f, 0.12f}, 0.09f), roof};
@@ -304,8 +312,8 @@ void Disc(PixelBuffer& out, Vec2 c, float r, Color col, float soft) {
         for (int x = x0; x < x1; ++x) {
             float d = SdCircle(Vec2(float(x) + 0.5f, float(y) + 0.5f), c, r);
             float cover = soft > 0 ? std::clamp(-d / soft, 0.0f, 1.0f) : Cover(d);
-            if (cover > 0) out.At(x, y) = BlendPixel(out.At(x, y), Color{col.r, col.g, col.b,
-                                                                            col.a * cover});
+            if (cover > 0)
+                out.At(x, y) = BlendPixel(out.At(x, y), Color{col.r, col.g, col.b, col.a * cover});
         }
     }
 }
@@ -342,8 +350,9 @@ void PaintBackdrop(PixelBuffer& out, const SpriteArt& art) {
                 for (int x = 0; x < out.width; ++x) {
                     float u = std::fmod((float(x) + float(y)) / (0.16f * w), 1.0f);
                     float cover = std::clamp((0.35f - std::fabs(u - 0.5f)) * 8, 0.0f, 1.0f);
-                    if (cover > 0) out.At(x, y) = BlendPixel(out.At(x, y),
-                                                             Color{pc.r, pc.g, pc.b, pc.a * cover});
+                    if (cover > 0)
+                        out.At(x, y) =
+                            BlendPixel(out.At(x, y), Color{pc.r, pc.g, pc.b, pc.a * cover});
                 }
             }
             break;
@@ -357,8 +366,8 @@ void PaintBackdrop(PixelBuffer& out, const SpriteArt& art) {
                     float top = base + amp * std::sin(float(x) * freq + phase);
                     for (int y = std::max(0, int(top) - 1); y < out.height; ++y) {
                         float cover = std::clamp(float(y) + 0.5f - top + 0.5f, 0.0f, 1.0f);
-                        out.At(x, y) = BlendPixel(out.At(x, y),
-                                                  Color{col.r, col.g, col.b, col.a * cover});
+                        out.At(x, y) =
+                            BlendPixel(out.At(x, y), Color{col.r, col.g, col.b, col.a * cover});
                     }
                 }
             }

@@ -27,7 +27,7 @@ void PaintLabel(PixelBuffer& out, const SpriteArt& art, TextRaster& text) {
         return;
     }
     // A round badge in the lower right corner, big enough for two digits.
-    int r = std::max(5, int(std::lround(side * 0.2f)));
+    int r = std::max(6, int(std::lround(side * 0.23f)));
     SpriteArt badge;
     badge.shape = ArtShape::Circle;
     badge.fill = badge.fill2 = art.badgeColor;
@@ -35,7 +35,7 @@ void PaintLabel(PixelBuffer& out, const SpriteArt& art, TextRaster& text) {
     badge.outlineWidth = std::max(1.0f, r * 0.12f);
     PixelBuffer disc(2 * r, 2 * r);
     PaintShape(disc, ArtShape::Circle, badge, 1);
-    style.pixelSize = std::max(5, int(std::lround(r * (art.label.size() > 2 ? 0.85f : 1.15f))));
+    style.pixelSize = std::max(6, int(std::lround(r * (art.label.size() > 1 ? 1.05f : 1.25f))));
     style.outline = false;
     BlendCentred(disc, text.Render(art.label, style), float(r), float(r) * 0.98f);
     BlendOver(out, disc, out.width - 2 * r, out.height - 2 * r);
@@ -47,9 +47,9 @@ PixelBuffer BakeSprite(const SpriteArt& art, int width, int height, float canvas
                        TextRaster& text) {
     PixelBuffer out(width, height);
     if (out.Empty()) return out;
-    float unit = art.fixedBorder ? canvasScale
-                                 : std::min(float(width) / float(art.width),
-                                            float(height) / float(art.height));
+    float unit = art.fixedBorder
+                     ? canvasScale
+                     : std::min(float(width) / float(art.width), float(height) / float(art.height));
     PaintShape(out, art.shape, art, unit);
     if (!art.emoji.empty()) {
         int side = std::max(1, int(std::lround(std::min(width, height) * art.emojiScale)));

@@ -203,8 +203,8 @@ struct TextRaster::Impl {
                     size_t sp = para.find(' ', w);
                     if (sp == std::string_view::npos) sp = para.size();
                     std::string_view word = para.substr(w, sp - w);
-                    std::string candidate = current.empty() ? std::string(word)
-                                                            : current + " " + std::string(word);
+                    std::string candidate =
+                        current.empty() ? std::string(word) : current + " " + std::string(word);
                     std::vector<Run> runs = Runs(candidate, font);
                     if (!current.empty() && Measure(runs, font, lineHeight) > style.wrapWidth) {
                         lines.push_back(Runs(current, font));
@@ -263,10 +263,10 @@ struct TextRaster::Impl {
                                   y + outline);
                 } else {
                     if (outlineFont)
-                        BlendOver(out,
-                                  FromSurface(TTF_RenderUTF8_Blended(outlineFont, r.text.c_str(),
-                                                                     rim)),
-                                  x, y);
+                        BlendOver(
+                            out,
+                            FromSurface(TTF_RenderUTF8_Blended(outlineFont, r.text.c_str(), rim)),
+                            x, y);
                     BlendOver(out, FromSurface(TTF_RenderUTF8_Blended(font, r.text.c_str(), fill)),
                               x + outline, y + outline);
                 }
@@ -280,9 +280,15 @@ struct TextRaster::Impl {
 TextRaster::TextRaster() : impl_(std::make_unique<Impl>()) {}
 TextRaster::~TextRaster() = default;
 
-bool TextRaster::HasTextFont() const { return !impl_->regularFile.empty() && impl_->ttf; }
-bool TextRaster::HasEmojiFont() const { return impl_->emojiFont != nullptr; }
-long TextRaster::Rendered() const { return impl_->rendered; }
+bool TextRaster::HasTextFont() const {
+    return !impl_->regularFile.empty() && impl_->ttf;
+}
+bool TextRaster::HasEmojiFont() const {
+    return impl_->emojiFont != nullptr;
+}
+long TextRaster::Rendered() const {
+    return impl_->rendered;
+}
 
 PixelBuffer TextRaster::Render(std::string_view text, const TextStyle& style) {
     return impl_->Render(text, style);

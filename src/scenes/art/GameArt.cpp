@@ -13,11 +13,11 @@ namespace {
 
 // From a stone wheel to a rocket; each picture differs from its neighbours.
 constexpr std::array<const char*, kLevelCount> kLevelEmoji{
-    "🛞", "🛒", "🪨", "🏇", "🐎", "🛺",  // stone wheel .. tricycle
-    "🚲", "🛴", "🛵", "🏍", "🚗", "🚕",  // bicycle .. taxi
-    "🚙", "🚘", "🛻", "🚖", "🚌", "🚍",  // coupe .. limousine
-    "🚐", "🚓", "🚎", "🚛", "🏎", "🚔",  // van .. supercar
-    "🚚", "🛸", "🚡", "🚠", "🚁", "🚀",  // armoured car .. rocket
+    "🛞", "🛒", "🪨", "🏇",    "🐎",    "🛺",  // stone wheel .. tricycle
+    "🚲",    "🛴", "🛵", "🏍", "🚗",    "🚕",     // bicycle .. taxi
+    "🚙",    "🚘",    "🛻", "🚖",    "🚌",    "🚍",     // coupe .. limousine
+    "🚐",    "🚓",    "🚎",    "🚛",    "🏎", "🚔",     // van .. supercar
+    "🚚",    "🛸", "🚡",    "🚠",    "🚁",    "🚀",     // armoured car .. rocket
 };
 
 Color Hsv(float h, float s, float v, float a = 1) {
@@ -109,8 +109,8 @@ void AddThings(ArtLibrary& art) {
                              {1, 1, 1, 0.85f}, 3);
     art.AddSprite(sprites::kBubble, bubble);
 
-    SpriteArt engineer = Shape(ArtShape::None, {0.95f, 0.5f, 0.1f, 1}, {0.95f, 0.5f, 0.1f, 1},
-                               {0, 0, 0, 1}, 3);
+    SpriteArt engineer =
+        Shape(ArtShape::None, {0.95f, 0.5f, 0.1f, 1}, {0.95f, 0.5f, 0.1f, 1}, {0, 0, 0, 1}, 3);
     engineer.emoji = "👷";
     engineer.emojiScale = 1.0f;
     engineer.fallback = ArtShape::Figure;
@@ -138,12 +138,12 @@ void AddFrames(ArtLibrary& art) {
     art.AddSprite(sprites::kButtonRound,
                   Shape(ArtShape::Circle, {1, 0.78f, 0.32f, 1}, {0.95f, 0.5f, 0.1f, 1},
                         {0.45f, 0.22f, 0.02f, 1}, 5));
-    art.AddSprite(sprites::kBar, Frame({1, 0.88f, 0.35f, 1}, {0.98f, 0.58f, 0.1f, 1},
-                                       {0, 0, 0, 0}, 0, 10));
+    art.AddSprite(sprites::kBar,
+                  Frame({1, 0.88f, 0.35f, 1}, {0.98f, 0.58f, 0.1f, 1}, {0, 0, 0, 0}, 0, 10));
     art.AddSprite(sprites::kBarBg, Frame({0.04f, 0.05f, 0.1f, 0.72f}, {0.08f, 0.09f, 0.16f, 0.72f},
                                          {1, 1, 1, 0.4f}, 2, 12));
-    SpriteArt cover = Frame({0.34f, 0.36f, 0.46f, 1}, {0.18f, 0.2f, 0.28f, 1},
-                            {0.8f, 0.82f, 0.9f, 0.9f}, 3, 14);
+    SpriteArt cover =
+        Frame({0.34f, 0.36f, 0.46f, 1}, {0.18f, 0.2f, 0.28f, 1}, {0.8f, 0.82f, 0.9f, 0.9f}, 3, 14);
     cover.label = "?";
     cover.labelPlace = LabelPlace::Center;
     cover.labelColor = {0.85f, 0.87f, 0.95f, 1};
@@ -171,9 +171,13 @@ void AddIcons(ArtLibrary& art) {
 
 namespace sprites {
 
-std::string Level(int level) { return "level" + std::to_string(std::clamp(level, 1, kLevelCount)); }
+std::string Level(int level) {
+    return "level" + std::to_string(std::clamp(level, 1, kLevelCount));
+}
 
-std::string Pool(int pool) { return "pool" + std::to_string(std::clamp(pool, 1, kPoolCount)); }
+std::string Pool(int pool) {
+    return "pool" + std::to_string(std::clamp(pool, 1, kPoolCount));
+}
 
 const char* LevelEmoji(int level) {
     return kLevelEmoji[size_t(std::clamp(level, 1, kLevelCount) - 1)];

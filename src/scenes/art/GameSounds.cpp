@@ -79,7 +79,9 @@ struct Track {
     }
 };
 
-double Midi(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
+double Midi(int note) {
+    return 440.0 * std::pow(2.0, (note - 69) / 12.0);
+}
 
 SoundArt Merge() {
     Track t(sounds::kMergeSeconds);
@@ -99,7 +101,7 @@ SoundArt Break() {
 
 SoundArt CoinSound() {
     Track t(sounds::kCoinSeconds);
-    t.Note(0.0, 0.08, Midi(83), 0.6f, 20, 0.5f);   // B5
+    t.Note(0.0, 0.08, Midi(83), 0.6f, 20, 0.5f);    // B5
     t.Note(0.07, 0.28, Midi(88), 0.75f, 10, 0.5f);  // E6
     return t.Finish(0.7f);
 }
@@ -127,7 +129,8 @@ SoundArt Music() {
     for (int bar = 0; bar < 8; ++bar) {
         const int* c = chords[bar];
         double t0 = bar * 4 * beat;
-        for (int b = 0; b < 4; b += 2) t.Note(t0 + b * beat, 0.9, Midi(c[0] - 24), 0.5f, 3, 0.2f, true);
+        for (int b = 0; b < 4; b += 2)
+            t.Note(t0 + b * beat, 0.9, Midi(c[0] - 24), 0.5f, 3, 0.2f, true);
         const int pattern[8] = {0, 1, 2, 1, 0, 2, 1, 2};
         for (int k = 0; k < 8; ++k) {
             int note = c[pattern[k]] + (k >= 4 && bar % 2 ? 12 : 0);

@@ -1,0 +1,115 @@
+// Screenshots, the window and the missing display, through the real binary.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "E2E.h"
+#include "engine/sdl/PngFile.h"
+
+namespace evolve::e2e {
+namespace {
+
+// Sets an environment variable (or removes it) for one scope.
+class EnvVar {
+public:
+    EnvVar(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~EnvVar() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+PngImage ReadPicture(const std::string& path) {
+    PngImage png;
+    std::string error;
+    EXPECT_TRUE(LoadPng(path, png, error)) << error;
+    return png;
+}
+
+uint32_t PixelAt(const PngImage& p, size_t i) {
+    const uint8_t* px = &p.rgba[i * 4];
+    return uint32_t(px[0]) << 16 | uint32_t(px[1]) << 8 | px[2];
+}
+
+// A drawn scene has many colours and no single colour covering nearly all of it.
+void ExpectSceneDrawn(const PngImage& p) {
+    ASSERT_EQ(p.width, 540);
+    ASSERT_EQ(p.height, 960);
+    std::set<uint32_t> colours;
+    std::map<uint32_t, size_t> counts;
+    size_t n = size_t(p.width) * size_t(p.height);
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t c = PixelAt(p, i);
+        colours.insert(c);
+        ++counts[c];
+        EXPECT_EQ(p.rgba[i * 4 + 3], 255) << "pixel " << i << " is not opaque";
+        if (p.rgba[i * 4 + 3] != 255) break;
+    }
+    EXPECT_GT(colours.size(), 200u);
+    size_t most = 0;
+    for (const auto& [c, k] : counts) most = std::max(most, k);
+    EXPECT_LT(most, n * 9 / 10);
+}
+
+TEST(Screenshot, HeadlessPicturesOfTheLoadingScreenAndTheMainSceneArePortraitAndDrawn) {
+    DataDir dir;
+    Result r = RunScript(dir, "wait 0.6\nscreenshot " + dir.File("loading.png") +
+                                  "\nwait 3.5\nscreenshot " + dir.File("main.png") + "\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    PngImage loading = ReadPicture(dir.File("loading.png"));
+    PngImage main = ReadPicture(dir.File("main.png"));
+    ExpectSceneDrawn(loading);
+    ExpectSceneDrawn(main);
+    size_t differ = 0, n = size_t(540) * 960;
+    for (size_t i = 0; i < n && main.rgba.size() == n * 4; ++i)
+        differ += PixelAt(loading, i) != PixelAt(main, i);
+    EXPECT_GT(differ, n / 5);
+}
+
+TEST(Screenshot, AnUnwritablePathFailsTheScriptWithAMessage) {
+    DataDir dir;
+    Result r = RunScript(dir, "screenshot " + dir.File("missing/folder/shot.png") + "\n");
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.err.find("missing/folder/shot.png"), std::string::npos) << r.err;
+}
+
+TEST(Window, WithoutADisplayTheGameExitsAndNamesHeadless) {
+    DataDir dir;
+    EnvVar x("DISPLAY", nullptr), w("WAYLAND_DISPLAY", nullptr);
+    Result r = RunEvolve("--data-dir " + dir.Path() + " --seconds 1");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+}
+
+TEST(Window, AWindowedRunQuitsThroughTheQuitSequenceAndStoresEverything) {
+    // SDL's dummy driver stands in for a display server.
+    DataDir dir;
+    EnvVar x("DISPLAY", ":evolve-test"), v("SDL_VIDEODRIVER", "dummy");
+    // No session bus on test machines: libdbus's attempt to reach one leaves a buffer behind
+    // that LeakSanitizer reports against SDL.
+    EnvVar bus("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    Result r = RunEvolve("--data-dir " + dir.Path() + " --seconds 0.5",
+                         "wait 0.2\nscreenshot " + dir.File("window.png") + "\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadPrefs(dir).size(), 70u);  // the defaults, flushed on the way out
+    ExpectSceneDrawn(ReadPicture(dir.File("window.png")));
+}
+
+}  // namespace
+}  // namespace evolve::e2e

@@ -1,0 +1,111 @@
+// Integer reads of the preference store go through a lock-free cache: whatever the keys look
+// like and however they share the cache's slots, a read returns the latest value, and reads
+// on one thread while another writes never see a value that was not written.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/PreferenceStore.h"
+
+namespace evolve::test {
+namespace {
+
+// Keys the cache could confuse: lengths 0 to 3 (sampled bytes), 4 to 7 and 8 to 16 (two
+// overlapping words), longer ones that differ only in the middle, and more keys than slots.
+std::vector<std::string> AwkwardKeys() {
+    std::vector<std::string> keys = {"",
+                                     "a",
+                                     "b",
+                                     "ab",
+                                     "ba",
+                                     "abc",
+                                     "acc",
+                                     "abd",
+                                     "cps1",
+                                     "cps2",
+                                     "cps10",
+                                     "cps30",
+                                     "sound",
+                                     "Sound",
+                                     "music1",
+                                     "abcdefgh",
+                                     "abcdefgi",
+                                     "bbcdefgh",
+                                     "objectCount1",
+                                     "objectCount12",
+                                     "objectCount21",
+                                     "0123456789abcdef"};
+    keys.push_back(std::string("ab\0c", 4));
+    keys.push_back(std::string("ab\0d", 4));
+    for (char middle : {'X', 'Y', 'Z'})
+        keys.push_back(std::string("purchased_") + middle + "_level12");
+    for (int i = 0; i < 600; ++i) keys.push_back("key" + std::to_string(i));
+    return keys;
+}
+
+TEST(PreferenceStoreReads, EveryKeyReadsItsOwnLatestValue) {
+    PreferenceStore s;
+    const std::vector<std::string> keys = AwkwardKeys();
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < keys.size(); ++i) s.SetInt(keys[i], int32_t(i * 7 + round));
+        // Read twice: the first read may fill the cache, the second comes from it.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (size_t i = 0; i < keys.size(); ++i) {
+                ASSERT_EQ(s.GetInt(keys[i]), int32_t(i * 7 + round)) << "key '" << keys[i] << "'";
+            }
+        }
+    }
+    // Reading keys in an order that makes neighbours in the cache take turns.
+    for (size_t i = keys.size(); i-- > 0;) ASSERT_EQ(s.GetInt(keys[i]), int32_t(i * 7 + 2));
+    EXPECT_EQ(s.GetInt("never written"), 0);
+    EXPECT_EQ(s.GetInt("purchased_W_level12"), 0) << "same length, ends and slot as others";
+}
+
+TEST(PreferenceStoreReads, ValueTypeChangesAreSeenAtOnce) {
+    PreferenceStore s;
+    s.SetInt("coins", 5);
+    ASSERT_EQ(s.GetInt("coins"), 5);
+    s.SetString("coins", "5");
+    EXPECT_EQ(s.GetInt("coins"), 0) << "a string reads as no integer";
+    EXPECT_EQ(s.GetString("coins"), "5");
+    s.SetInt("coins", -7);
+    EXPECT_EQ(s.GetInt("coins"), -7);
+    s.SetInt("coins", -7);  // unchanged: still the same
+    EXPECT_EQ(s.GetInt("coins"), -7);
+}
+
+TEST(PreferenceStoreReads, ReadsWhileAnotherThreadWritesSeeOnlyWrittenValuesInOrder) {
+    PreferenceStore s;
+    constexpr int kWrites = 20000;
+    s.SetInt("counter", 0);
+    s.SetInt("steady", 99);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 1; i <= kWrites; ++i) {
+            s.SetInt("counter", i);
+            // New keys now and then, so the map grows (and rehashes) under the readers.
+            if (i % 50 == 0) s.SetInt("grow" + std::to_string(i), i);
+        }
+        done = true;
+    });
+    int last = 0;
+    bool ordered = true;
+    bool steady = true;
+    while (!done.load()) {
+        int v = s.GetInt("counter");
+        ordered = ordered && v >= last && v <= kWrites;
+        last = v;
+        steady = steady && s.GetInt("steady") == 99;
+    }
+    writer.join();
+    EXPECT_TRUE(ordered);
+    EXPECT_TRUE(steady);
+    EXPECT_EQ(s.GetInt("counter"), kWrites);
+    EXPECT_EQ(s.GetInt("grow" + std::to_string(kWrites)), kWrites);
+}
+
+}  // namespace
+}  // namespace evolve::test

@@ -1,0 +1,74 @@
+// The game's art and sound recipes: every name other code uses is there, sounds are real.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "engine/Art.h"
+#include "scenes/art/GameArt.h"
+#include "scenes/art/GameSounds.h"
+
+namespace evolve {
+namespace {
+
+TEST(GameArt, EverySpriteNameTheScenesUseIsDefined) {
+    ArtLibrary art;
+    FillGameArt(art);
+    std::vector<std::string> names = {
+        sprites::kBubble,    sprites::kEngineer,     sprites::kParticle,    sprites::kCoin,
+        sprites::kDiamond,   sprites::kPanel,        sprites::kButton,      sprites::kButtonRound,
+        sprites::kBar,       sprites::kBarBg,        sprites::kIconUpgrade, sprites::kIconShop,
+        sprites::kIconMap,   sprites::kIconSettings, sprites::kIconClose,   sprites::kIconSound,
+        sprites::kIconMusic, sprites::kIconPuzzle,   sprites::kIconHome,    sprites::kIconVideo,
+        sprites::kIconLock,  sprites::kCover,        sprites::kBgLoading,   sprites::kRing,
+        sprites::kIcon};
+    for (int level = 1; level <= 30; ++level) names.push_back("level" + std::to_string(level));
+    for (int pool = 1; pool <= 5; ++pool) names.push_back("pool" + std::to_string(pool));
+    for (const std::string& name : names) EXPECT_NE(art.Sprite(name), nullptr) << name;
+    EXPECT_EQ(art.SpriteCount(), names.size());
+    EXPECT_EQ(sprites::Level(0), "level1");
+    EXPECT_EQ(sprites::Level(31), "level30");
+    EXPECT_EQ(sprites::Pool(9), "pool5");
+}
+
+TEST(GameArt, EachLevelShowsADifferentVehicle) {
+    for (int a = 1; a <= 30; ++a)
+        for (int b = a + 1; b <= 30; ++b)
+            EXPECT_STRNE(sprites::LevelEmoji(a), sprites::LevelEmoji(b)) << a << " " << b;
+}
+
+TEST(GameSounds, EverySoundIsAudibleAndAsLongAsItsClipSays) {
+    ArtLibrary art;
+    FillGameArt(art);
+    for (const char* name :
+         {sounds::kMerge, sounds::kBreak, sounds::kCoin, sounds::kRobotic, sounds::kMusic}) {
+        SCOPED_TRACE(name);
+        const SoundArt* s = art.Sound(name);
+        ASSERT_NE(s, nullptr);
+        EXPECT_NEAR(s->Duration(), sounds::Clip(name).duration, 1.0 / SoundArt::kSampleRate);
+        int peak = 0;
+        double energy = 0;
+        for (int16_t v : s->samples) {
+            peak = std::max(peak, std::abs(int(v)));
+            energy += double(v) * v;
+        }
+        EXPECT_GT(peak, 8000);
+        EXPECT_LT(peak, 32768);
+        EXPECT_GT(std::sqrt(energy / double(s->samples.size())), 500.0);
+    }
+    EXPECT_EQ(sounds::Clip("nothing").name, "nothing");
+}
+
+TEST(GameSounds, TheMusicLoopsWithoutAClick) {
+    ArtLibrary art;
+    FillGameArt(art);
+    const std::vector<int16_t>& m = art.Sound(sounds::kMusic)->samples;
+    // The jump from the last sample to the first is no bigger than the usual step.
+    int maxStep = 0;
+    for (size_t i = 1; i < m.size(); ++i) maxStep = std::max(maxStep, std::abs(m[i] - m[i - 1]));
+    EXPECT_LE(std::abs(m.front() - m.back()), maxStep);
+}
+
+}  // namespace
+}  // namespace evolve
