@@ -1,7 +1,6 @@
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/SpriteRenderer.h"
-#include "engine/SpriteRenderer.h"
 #include "economy/Levels.h"
 #include "scenes/MainSceneParts.h"
 #include "scenes/SceneNames.h"

@@ -3,7 +3,10 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <unordered_map>
 #include <vector>
 
@@ -15,6 +18,26 @@ namespace evolve {
 namespace {
 constexpr int kChannels = 16;
 constexpr int kMusicChannel = 0;  // reserved: sounds never take it
+
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::exists(path, ec);
+}
+
+// Whether any sound output could exist: a sound server's socket or a sound card. Without
+// either, asking the real drivers only fills stderr with the sound libraries' own complaints.
+bool SoundOutputMayExist() {
+    if (const char* driver = std::getenv("SDL_AUDIODRIVER"); driver && *driver) return true;
+    if (std::getenv("PULSE_SERVER")) return true;
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) {
+        std::string dir = run;
+        if (Exists(dir + "/pulse/native") || Exists(dir + "/pipewire-0")) return true;
+    }
+    std::ifstream cards("/proc/asound/cards");
+    std::string first;
+    if (!cards || !std::getline(cards, first)) return false;
+    return first.find("no soundcards") == std::string::npos;
+}
 }  // namespace
 
 struct SdlAudio::Impl {
@@ -47,9 +70,10 @@ struct SdlAudio::Impl {
 
     void Open() {
         if (open) return;
-        open = TryOpen();
+        bool mayExist = SoundOutputMayExist();
+        open = mayExist && TryOpen();
         if (!open) {
-            std::string why = SDL_GetError();
+            std::string why = mayExist ? SDL_GetError() : "no sound card or sound server";
             SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
             open = TryOpen();
             Log::Warn("Audio: no sound device (" + why + "); " +

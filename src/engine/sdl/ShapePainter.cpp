@@ -98,8 +98,10 @@ void PaintRounded(PixelBuffer& out, const SpriteArt& art, float unit) {
         float cover = Cover(d);
         if (cover <= 0) return kClear;
         Color col = Mix(art.fill, art.fill2, p.y / h);
-        // A gloss band over the upper part makes panels and buttons read as raised.
-        Vec2 glossHalf(half.x - ow - 3 * unit, h * 0.17f);
+        // A gloss band over the upper part makes panels and buttons read as raised; on frames
+        // it keeps its canvas size, so a tall panel does not get a tall light block.
+        float glossHeight = art.fixedBorder ? std::min(h * 0.17f, 16 * unit) : h * 0.17f;
+        Vec2 glossHalf(half.x - ow - 3 * unit, glossHeight);
         float g = SdRoundBox(p, Vec2(c.x, ow + 2 * unit + glossHalf.y), glossHalf,
                              std::max(0.0f, r - ow - 2 * unit));
         col = Lighter(col, 0.16f * std::clamp(-g / (3 * unit + 1), 0.0f, 1.0f));
