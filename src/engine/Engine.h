@@ -172,6 +172,11 @@ private:
     void RunFrameSteps(double frameTime);
     // Anything that may change which components get hooks, or in which order.
     void StructureChanged() { ++structureVersion_; }
+    // Above, and also which objects are active in the hierarchy (switches and parents).
+    void HierarchyChanged() {
+        ++structureVersion_;
+        ++hierarchyVersion_;
+    }
     void RebuildRunning();
     template <class Hook>
     void WalkObjects(size_t object, size_t component, size_t end, Hook& hook);
@@ -218,6 +223,7 @@ private:
     };
     std::vector<Running> running_;
     uint64_t structureVersion_ = 1;
+    uint64_t hierarchyVersion_ = 1;
     uint64_t runningVersion_ = 0;
     bool walkingRunning_ = false;
 

@@ -27,16 +27,20 @@ void SceneObject::SetTag(std::string tag) {
 }
 
 bool SceneObject::ActiveInHierarchy() const {
-    for (const SceneObject* o = this; o; o = o->parent_) {
-        if (!o->active_) return false;
+    if (!parent_) return active_;
+    // Asked for every object in every pass: remembered until something switches or moves.
+    const uint64_t now = engine_->hierarchyVersion_;
+    if (activeStamp_ != now) {
+        activeInHierarchy_ = active_ && parent_->ActiveInHierarchy();
+        activeStamp_ = now;
     }
-    return true;
+    return activeInHierarchy_;
 }
 
 void SceneObject::SetActive(bool active) {
     if (active_ == active) return;
     active_ = active;
-    engine_->StructureChanged();
+    engine_->HierarchyChanged();
     if (active && !template_) OnActivationChanged();
 }
 
@@ -120,7 +124,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorld) {
         siblings.erase(std::find(siblings.begin(), siblings.end(), this));
     }
     parent_ = parent;
-    engine_->StructureChanged();
+    engine_->HierarchyChanged();
     if (parent_) {
         parent_->children_.push_back(this);
         // The whole subtree now belongs to the parent's scene (and survives loads with it).

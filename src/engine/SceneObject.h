@@ -99,6 +99,10 @@ private:
     uint64_t creationId_ = 0;
     uint32_t slot_ = 0;
     uint32_t generation_ = 0;
+    // ActiveInHierarchy as of the engine's hierarchy version activeStamp_ (every SetActive
+    // and SetParent moves that version on).
+    mutable uint64_t activeStamp_ = 0;
+    mutable bool activeInHierarchy_ = false;
 
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};

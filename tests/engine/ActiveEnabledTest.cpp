@@ -82,24 +82,54 @@ TEST(ActiveEnabled, SwitchingOffWithinAFrameStopsTheRestOfThatFramesHooks) {
     HookLog log;
     TestWorld world;
     Engine& e = world.engine;
+    SceneObject* three = e.CreateObject("Three");
+    Recorder* three1 = AddRecorder(three, log, "Three1");
+    AddRecorder(three, log, "Three2");
+    AddRecorder(three, log, "Three3");
     Recorder* first = MakeRecorded(e, log, "First");
-    MakeRecorded(e, log, "Disabled");
-    MakeRecorded(e, log, "Inactive");
+    Recorder* disabled = MakeRecorded(e, log, "Disabled");
+    Recorder* inactive = MakeRecorded(e, log, "Inactive");
     SceneObject* both = e.CreateObject("Both");
-    AddRecorder(both, log, "Both1");
+    Recorder* both1 = AddRecorder(both, log, "Both1");
     AddRecorder(both, log, "Both2");
     world.Frame();
     first->onFrame = [&](Recorder&) {
-        e.Find("Disabled")->GetComponent<Recorder>()->SetEnabled(false);
-        e.Find("Inactive")->SetActive(false);
+        disabled->SetEnabled(false);
+        inactive->Object().SetActive(false);
     };
-    // A component may switch off the one after it on its own object.
-    both->GetComponent<Recorder>()->onFrame = [&](Recorder&) {
-        both->Components()[1]->SetEnabled(false);
-    };
+    // A component may switch off the one after it on its own object; the ones in between
+    // still run.
+    both1->onFrame = [&](Recorder&) { both->Components()[1]->SetEnabled(false); };
+    three1->onFrame = [&](Recorder&) { three->Components()[2]->SetEnabled(false); };
     log.Clear();
     world.Frame();
-    EXPECT_THAT(log.LinesWithout({"fixed"}), ElementsAre("First.frame", "Both1.frame"));
+    EXPECT_THAT(log.LinesWithout({"fixed"}),
+                ElementsAre("Three1.frame", "Three2.frame", "First.frame", "Both1.frame"));
+}
+
+TEST(ActiveEnabled, MovingUnderAnInactiveParentSwitchesOffAndMovingOutSwitchesOn) {
+    HookLog log;
+    TestWorld world;
+    Engine& e = world.engine;
+    SceneObject* off = e.CreateObject("Off");
+    off->SetActive(false);
+    SceneObject* holder = e.CreateObject("Holder");
+    Recorder* r = MakeRecorded(e, log, "Mover", holder);
+    world.Frame();
+    ASSERT_TRUE(e.Find("Mover"));
+
+    r->Object().SetParent(off);
+    EXPECT_FALSE(r->Object().ActiveInHierarchy());
+    EXPECT_EQ(e.Find("Mover"), nullptr);
+    log.Clear();
+    world.Frame();
+    EXPECT_TRUE(log.Lines().empty());
+
+    r->Object().SetParent(nullptr);
+    EXPECT_TRUE(r->Object().ActiveInHierarchy());
+    EXPECT_EQ(e.Find("Mover"), &r->Object());
+    world.Frame();
+    EXPECT_EQ(log.Count("Mover.frame"), 1u);
 }
 
 TEST(ActiveEnabled, ChildrenOfAnInactiveParentStartWithIt) {
