@@ -6,6 +6,7 @@
 
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
+#include "engine/SpriteRenderer.h"
 
 namespace evolve {
 
@@ -71,8 +72,20 @@ std::vector<RaycastHit> Physics2D::RayCastAll(Vec2 origin, Vec2 direction,
         }
         if (!miss) hits.push_back({c, &o, tmin, origin + dir * tmin});
     }
-    std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
-        return a.distance < b.distance;
+    // Equal distances (typically several colliders containing the start point) go to what the
+    // player sees on top: the higher sprite sorting first, then the newer object.
+    auto drawnAbove = [](const SceneObject* a, const SceneObject* b) {
+        const SpriteRenderer* sa = a->GetComponent<SpriteRenderer>();
+        const SpriteRenderer* sb = b->GetComponent<SpriteRenderer>();
+        int la = sa ? sa->sortingLayer : 0, lb = sb ? sb->sortingLayer : 0;
+        if (la != lb) return la > lb;
+        int oa = sa ? sa->order : 0, ob = sb ? sb->order : 0;
+        if (oa != ob) return oa > ob;
+        return a->CreationId() > b->CreationId();
+    };
+    std::stable_sort(hits.begin(), hits.end(), [&](const RaycastHit& a, const RaycastHit& b) {
+        if (a.distance != b.distance) return a.distance < b.distance;
+        return drawnAbove(a.object, b.object);
     });
     return hits;
 }

@@ -25,10 +25,9 @@ namespace {
 
 // Purchases are weighed by what they add to the board, in level-1 objects: a bought object
 // of level N is 2^(N-1) of them at once; a faster or richer bubble adds its share over the
-// coming kHorizon seconds. The engineer saves taps and the offline cap pays only for absences,
-// so those two get spare coins only.
+// coming kHorizon seconds. The engineer saves actions, so it gets spare coins only; the
+// offline cap pays only for absences, and this player is never away.
 constexpr double kHorizon = 1800;
-constexpr double kMergesPerDiamond = 20;
 constexpr int64_t kSpareShare = 10;
 // A purchase that gives less than this share of what the best one within reach would give is
 // not worth spending on: the player saves up instead.
@@ -98,10 +97,7 @@ std::optional<Purchase> ProgressionPlanner::Choose(const Engine& engine) const {
     int32_t diamonds = prefs.GetInt(keys::kDiamonds);
     std::vector<Purchase> options;
 
-    // Every object on the board ends in exactly one merge more, and every twentieth merge pays a
-    // diamond, which buys a share of the top level on offer: that is what a merge is worth.
     int top = std::min(maxLevel - 2, GarageButton::kShopLevels);
-    double perMerge = top >= 1 ? std::ldexp(1.0, top - 1) / (kMergesPerDiamond * 3) : 0;
 
     int band = MapAndUpgradesOpener::BandOf(maxLevel);
     int entries = std::min(band, 4);
@@ -113,11 +109,11 @@ std::optional<Purchase> ProgressionPlanner::Choose(const Engine& engine) const {
         if (!step || step->last || step->price <= 0) continue;
         double gain = 0;
         if (e == 1 && spawn > 0 && step->newValue > 0)
-            gain = (perBubble + perMerge) * (1.0 / step->newValue - 1.0 / spawn) * kHorizon;
+            gain = perBubble * (1.0 / step->newValue - 1.0 / spawn) * kHorizon;
         else if (e == 2 && spawn > 0)
             gain = perBubble / spawn * kHorizon;
-        else if (step->price * kSpareShare > coins)
-            continue;  // the engineer and the offline cap: spare coins only
+        else if (e == 4 || step->price * kSpareShare > coins)
+            continue;
         options.push_back({Purchase::Kind::Upgrade, e, step->price, gain / double(step->price)});
     }
 
@@ -129,7 +125,7 @@ std::optional<Purchase> ProgressionPlanner::Choose(const Engine& engine) const {
             const SceneObject* pool = engine.Find(PoolName(PoolOfLevel(n)));
             if (!pool || pool->ChildCount() > kShopRoom) continue;
             int32_t p = prefs.GetInt(keys::Purchased(n));
-            double gain = std::ldexp(1.0, n - 1) + perMerge;
+            double gain = std::ldexp(1.0, n - 1);
             if (diamonds >= GarageButton::DiamondPrice(p)) {
                 double value = gain / std::max(1.0, double(GarageButton::DiamondCharge(p)));
                 if (GarageButton::DiamondCharge(p) <= 0) value *= 1000;  // free: always first
@@ -226,16 +222,19 @@ std::optional<AutoAction> ProgressionPlanner::Next(Engine& engine) {
         return std::nullopt;
     }
     if (now < nextShopAt) return std::nullopt;
+    // Only from a standstill: a pool button pressed during a glide queues a second move, and
+    // the shop shows the pool the camera is going to.
+    int here = PoolInView(engine);
+    const Camera* cam = engine.MainCamera();
+    if (cam && cam->Object().Position().x != PoolOffset(here)) return std::nullopt;
     int pool = PoolOfLevel(choice->index);
-    if (pool != PoolInView(engine)) {
+    if (pool != here) {
         if (now < nextTripAt) return std::nullopt;
         nextTripAt = now + kTripCooldown;
         std::string map = "MapButton" + std::to_string(pool);
         if (Clickable(engine, map)) return ClickOn(map);
         return std::nullopt;
     }
-    const Camera* cam = engine.MainCamera();
-    if (cam && cam->Object().Position().x != PoolOffset(pool)) return std::nullopt;  // gliding
     if (Clickable(engine, "ShopButton")) return ClickOn("ShopButton");
     return std::nullopt;
 }

@@ -67,8 +67,8 @@ TEST(Autoplay, ReportsEverySixtySecondsOfGameTimeAndSumsUpAtTheEnd) {
         << out;
 }
 
-// A board with a HUD strip across the top, the unlock popup's close button and one pool
-// button; the planner is asked directly.
+// A board with a HUD strip across the top, the unlock popup's close button and three pool
+// buttons that move the camera at once; the planner is asked directly.
 class PlannerWorld : public BoardWorld {
 public:
     PlannerWorld() {
@@ -80,25 +80,56 @@ public:
                    "OK", [] {});
         popup->SetActive(false);
         SceneObject* cam = parts.camera;
-        ui::Button(engine, canvas, "MapButton2", {{0.5f, 1}, {0, -40}, {80, 60}}, "button", "2",
-                   [cam] { cam->SetLocalPosition(Vec3(13, 0, -10)); });
+        for (int pool = 1; pool <= 3; ++pool) {
+            ui::Button(engine, canvas, "MapButton" + std::to_string(pool),
+                       {{0.5f, 1}, {100 * float(pool - 2), -40}, {80, 60}}, "button",
+                       std::to_string(pool),
+                       [cam, pool] { cam->SetLocalPosition(Vec3(PoolOffset(pool), 0, -10)); });
+        }
         planner = MakeBoardPlanner();
         Frame();
         planner->Next(engine);  // the first look only notes where the camera is
     }
     std::optional<AutoAction> Next() { return planner->Next(engine); }
+    // Carries out the pool button click asked for; the planner then waits for the camera.
+    void Go(const std::optional<AutoAction>& a) {
+        ASSERT_TRUE(a);
+        ASSERT_EQ(a->kind, AutoAction::Kind::Click);
+        ASSERT_TRUE(Click(a->button));
+        EXPECT_FALSE(Next());  // the camera moved: wait until it rests
+    }
+    // Where the pointer ray of an action's press lands ("" on nothing).
+    std::string TagAt(Vec2 world) const {
+        const SceneObject* o = engine.Physics().PointerRay(world).object;
+        return o ? o->Tag() : "";
+    }
+    // The camera stands at a pool, seen by the planner.
+    void StandAt(int pool) {
+        parts.camera->SetLocalPosition(Vec3(PoolOffset(pool), 0, -10));
+        Frame();
+        Next();
+    }
     SceneObject* popup = nullptr;
     std::unique_ptr<AutoplayPlanner> planner;
 };
+
+void ExpectTapOn(PlannerWorld& w, const std::optional<AutoAction>& a, const std::string& tag) {
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->kind, AutoAction::Kind::Tap);
+    EXPECT_EQ(w.TagAt(a->from), tag);
+}
+
+void ExpectClick(const std::optional<AutoAction>& a, const std::string& button) {
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->kind, AutoAction::Kind::Click);
+    EXPECT_EQ(a->button, button);
+}
 
 TEST(BoardPlanner, ClosesTheUnlockPopupBeforeAnythingElse) {
     PlannerWorld w;
     w.PutBubble({0, 0});
     w.popup->SetActive(true);
-    auto a = w.Next();
-    ASSERT_TRUE(a);
-    EXPECT_EQ(a->kind, AutoAction::Kind::Click);
-    EXPECT_EQ(a->button, "CloseUnlocked");
+    ExpectClick(w.Next(), "CloseUnlocked");
 }
 
 TEST(BoardPlanner, BreaksABubbleFirstThenMergesTheLowestPairItCanReach) {
@@ -120,21 +151,45 @@ TEST(BoardPlanner, BreaksABubbleFirstThenMergesTheLowestPairItCanReach) {
     a = w.Next();
     ASSERT_TRUE(a);
     EXPECT_EQ(a->kind, AutoAction::Kind::Drag);
-    EXPECT_EQ(w.engine.Physics().PointerRay(a->from).object->Tag(), "2");
-    EXPECT_EQ(w.engine.Physics().PointerRay(a->to).object->Tag(), "2");
+    EXPECT_EQ(w.TagAt(a->from), "2");
+    EXPECT_EQ(w.TagAt(a->to), "2");
 }
 
-TEST(BoardPlanner, SkipsALastLevelPairWhoseNextPoolIsFull) {
+// The newer of two overlapping colliders takes a press on both: a bubble under an object that
+// came down on it is broken at its rim, or it would wait there for ever.
+TEST(BoardPlanner, BreaksABubbleThatAnObjectCameDownOn) {
     PlannerWorld w;
-    w.Put(6, {-3, -5});
-    w.Put(6, {3, -5});
-    w.Put(4, {-3, 0});
-    w.Put(4, {3, 0});
-    w.Crowd(2, 15);
+    ObjectRef bubble = w.PutBubble({1, -2});
+    w.Put(2, {1, -2});
     w.Frame();
+    ASSERT_EQ(w.TagAt({1, -2}), "2");
     auto a = w.Next();
     ASSERT_TRUE(a);
-    EXPECT_EQ(w.engine.Physics().PointerRay(a->from).object->Tag(), "4");
+    EXPECT_EQ(a->kind, AutoAction::Kind::Tap);
+    EXPECT_EQ(w.engine.Physics().PointerRay(a->from).object, bubble.Get());
+}
+
+// A pair of the first pool's last level leaves for the next pool and frees two places at once,
+// so it goes before lower pairs, unless the next pool is full.
+TEST(BoardPlanner, MergesTheFirstPoolsLastLevelFirstUnlessTheNextPoolIsFull) {
+    struct Case {
+        int nextPoolChildren;
+        const char* dragged;
+    };
+    for (Case c : {Case{14, "6"}, Case{15, "4"}}) {
+        PlannerWorld w;
+        w.Put(6, {-3, -5});
+        w.Put(6, {3, -5});
+        w.Put(4, {-3, 0});
+        w.Put(4, {3, 0});
+        w.Crowd(2, c.nextPoolChildren);
+        w.Frame();
+        auto a = w.Next();
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->kind, AutoAction::Kind::Drag);
+        EXPECT_EQ(w.TagAt(a->from), c.dragged) << c.nextPoolChildren;
+        EXPECT_EQ(w.TagAt(a->to), c.dragged) << c.nextPoolChildren;
+    }
 }
 
 TEST(BoardPlanner, VisitsAnotherPoolThroughItsButtonWhenThatIsWhereTheWorkIs) {
@@ -143,28 +198,76 @@ TEST(BoardPlanner, VisitsAnotherPoolThroughItsButtonWhenThatIsWhereTheWorkIs) {
     w.Put(8, {16, 4});
     w.Frame();
     auto a = w.Next();
-    ASSERT_TRUE(a);
-    EXPECT_EQ(a->kind, AutoAction::Kind::Click);
-    EXPECT_EQ(a->button, "MapButton2");
-    w.parts.camera->SetLocalPosition(Vec3(13, 0, -10));
-    EXPECT_FALSE(w.Next());  // the camera moved: wait until it rests
+    ExpectClick(a, "MapButton2");
+    w.Go(a);
     a = w.Next();
     ASSERT_TRUE(a);
     EXPECT_EQ(a->kind, AutoAction::Kind::Drag);
+    EXPECT_EQ(w.TagAt(a->from), "8");
 }
 
-TEST(BoardPlanner, TapsTheBestObjectInViewNowAndThenAndOtherwiseLeavesTheTurn) {
+// A tap pays the tapped object's rate once per object on the board: with nothing else to do,
+// every turn goes to the best object, in its own pool.
+TEST(BoardPlanner, WithNothingElseToDoTapsTheBestObjectEveryTurnInItsPool) {
     PlannerWorld w;
+    EXPECT_FALSE(w.Next());  // an empty board leaves the turn to the other planners
     w.Put(1, {-3, -5});
     w.Put(5, {3, -5});
     w.Frame();
-    EXPECT_FALSE(w.Next());  // too early for a tap: other planners may act
-    w.Seconds(5);
+    ExpectTapOn(w, w.Next(), "5");
+    ExpectTapOn(w, w.Next(), "5");
+    w.Put(9, {16, 0});
+    w.Frame();
     auto a = w.Next();
-    ASSERT_TRUE(a);
-    EXPECT_EQ(a->kind, AutoAction::Kind::Tap);
-    EXPECT_EQ(w.engine.Physics().PointerRay(a->from).object->Tag(), "5");
-    EXPECT_FALSE(w.Next());
+    ExpectClick(a, "MapButton2");
+    w.Go(a);
+    ExpectTapOn(w, w.Next(), "9");
+}
+
+// Bubbles wait in the first pool until it is about to fill up (the spawner and the engineer stop
+// at 15 children); then one visit breaks them all and the player goes back to its best object.
+TEST(BoardPlanner, FetchesTheFirstPoolsBubblesWhenThePoolIsAboutToFillUp) {
+    PlannerWorld w;
+    w.Put(9, {13, 0});
+    w.StandAt(2);
+    std::vector<ObjectRef> bubbles;
+    for (int i = 0; i < 5; ++i) bubbles.push_back(w.PutBubble({float(i) - 2, -4}));
+    w.Crowd(1, 7);  // twelve children
+    w.Frame();
+    ExpectTapOn(w, w.Next(), "9");
+    w.PutBubble({0, 2});  // thirteen
+    w.Frame();
+    auto a = w.Next();
+    ExpectClick(a, "MapButton1");
+    w.Go(a);
+    ExpectTapOn(w, w.Next(), "Bubble");
+    w.engine.Destroy(w.engine.FindFirstByTag("Bubble"));
+    w.Frame();
+    ExpectTapOn(w, w.Next(), "Bubble");
+    for (SceneObject* b : w.engine.FindAllByTag("Bubble")) w.engine.Destroy(b);
+    w.Frame();
+    ExpectClick(w.Next(), "MapButton2");
+}
+
+// A first pool crowded with things no press can clear (the engineer's pair, objects under the
+// HUD) would otherwise call the camera back on every turn.
+TEST(BoardPlanner, DoesNotShuttleToAFirstPoolItCannotClear) {
+    PlannerWorld w;
+    w.Put(9, {13, 0});
+    w.StandAt(2);
+    w.Crowd(1, 14);
+    w.Frame();
+    auto a = w.Next();
+    ExpectClick(a, "MapButton1");
+    w.Go(a);
+    a = w.Next();
+    ExpectClick(a, "MapButton2");
+    w.Go(a);
+    ExpectTapOn(w, w.Next(), "9");
+    w.Seconds(20);
+    ExpectTapOn(w, w.Next(), "9");
+    w.Seconds(11);
+    ExpectClick(w.Next(), "MapButton1");
 }
 
 }  // namespace

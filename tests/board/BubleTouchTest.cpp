@@ -123,21 +123,22 @@ TEST(BubleTouch, ABaseOutsideOneToSixPlaysTheSoundAndLeavesTheBubble) {
 }
 
 TEST(BubleTouch, OnlyAFirstHitBubbleBreaks) {
-    for (bool bubbleFirst : {true, false}) {
+    // Overlapping colliders under the finger: the newer one lies on top and is the first hit.
+    for (bool bubbleOnTop : {true, false}) {
         BreakWorld w;
         ObjectRef bubble, object;
-        if (bubbleFirst) {
-            bubble = w.PutBubble({2, 2});
+        if (bubbleOnTop) {
             object = w.Put(4, {2, 2});
+            bubble = w.PutBubble({2, 2});
         } else {
-            object = w.Put(4, {2, 2});
             bubble = w.PutBubble({2, 2});
+            object = w.Put(4, {2, 2});
         }
         w.Frame();
         w.Tap({2, 2});
-        EXPECT_EQ(bubble.Get() == nullptr, bubbleFirst);
+        EXPECT_EQ(bubble.Get() == nullptr, bubbleOnTop);
         EXPECT_NE(object.Get(), nullptr);
-        EXPECT_EQ(w.Plays(), bubbleFirst ? 1 : 0);
+        EXPECT_EQ(w.Plays(), bubbleOnTop ? 1 : 0);
     }
 }
 

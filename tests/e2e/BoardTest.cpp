@@ -252,7 +252,7 @@ TEST(Board, TheHudAndTheHiddenEngineerIndicatorsAreInPlace) {
 }
 
 // `evolve --headless --autoplay --seconds 3600`: an hour of play from a fresh store.
-TEST(Board, AnHourOfAutoplayReachesAtLeastLevelEightAndSaysSo) {
+TEST(Board, AnHourOfAutoplayReachesAtLeastLevelTwelveAndSaysSo) {
     DataDir dir;
     Result r = RunEvolve("--headless --seed 5 --autoplay --seconds 3600 --data-dir " + dir.Path());
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -274,7 +274,7 @@ TEST(Board, AnHourOfAutoplayReachesAtLeastLevelEightAndSaysSo) {
         }
     }
     EXPECT_EQ(lines, 60);
-    EXPECT_GE(level, 8) << r.out;
+    EXPECT_GE(level, 12) << r.out;
     EXPECT_GE(broken, 300);
     auto stored = ReadPrefs(dir);
     EXPECT_EQ(std::get<long long>(stored.at("maxLevel")), level);

@@ -8,16 +8,25 @@
 namespace evolve::e2e {
 namespace {
 
-TEST(ProgressionAutoplay, AnHourOfPlayReachesLevelTwelveAtAPersonsPace) {
+// Level 12 by three quarters of the hour, and further by its end.
+TEST(ProgressionAutoplay, AnHourOfPlayPassesLevelTwelveWellInTimeAtAPersonsPace) {
     DataDir dir;
     Result r = RunEvolve("--headless --autoplay --seconds 3600 --seed 7 --data-dir " + dir.Path());
     ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::regex progress(R"(autoplay: (\d+) s, highest level (-?\d+),)");
+    int twelveAt = -1;
+    for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), progress);
+         it != std::sregex_iterator() && twelveAt < 0; ++it) {
+        if (std::stoi((*it)[2]) >= 12) twelveAt = std::stoi((*it)[1]);
+    }
+    EXPECT_GE(twelveAt, 0) << r.out;
+    EXPECT_LE(twelveAt, 2700) << r.out;
     std::smatch m;
     std::regex summary(
         "autoplay summary: 3600 s, highest level (\\d+), coins -?\\d+, merges (\\d+), bubbles "
         "broken (\\d+), taps (\\d+), clicks (\\d+)");
     ASSERT_TRUE(std::regex_search(r.out, m, summary)) << r.out;
-    EXPECT_GE(std::stoi(m[1]), 12) << r.out;
+    EXPECT_GE(std::stoi(m[1]), 13) << r.out;
     long actions = std::stol(m[2]) + std::stol(m[3]) + std::stol(m[4]) + std::stol(m[5]);
     EXPECT_LE(actions, 4 * 3600);
     // Upgrades and shop items were bought along the way.

@@ -2,6 +2,7 @@
 // direction is a point test, and switched-off colliders and inactive objects are never hit.
 #include <gtest/gtest.h>
 
+#include "engine/SpriteRenderer.h"
 #include "support/TestWorld.h"
 
 namespace evolve::test {
@@ -117,6 +118,28 @@ TEST(Physics2D, PointerRayRunsFromThePointAlongItsOwnPositionVector) {
     EXPECT_EQ(hit.object, o);
     EXPECT_NEAR(hit.distance, 0.2f, 1e-4f);
     EXPECT_EQ(e.Physics().PointerRay({2.5f, 0}).object, nullptr) << "0.5 units is not enough";
+}
+
+// Several colliders under the finger: the one the player sees on top takes the press (higher
+// sprite sorting, then the newer object), so a bubble that lands on a vehicle is tappable.
+TEST(Physics2D, OverlappingCollidersAtTheSameDistanceGoToWhatIsDrawnOnTop) {
+    TestWorld world;
+    Engine& e = world.engine;
+    auto box = [&](const std::string& name, int order) {
+        SceneObject* o = e.CreateObject(name);
+        o->AddComponent<BoxCollider2D>()->size = {2, 2};
+        if (order >= 0) o->AddComponent<SpriteRenderer>()->order = order;
+        return o;
+    };
+    box("OldVehicle", 0);
+    SceneObject* bubble = box("Bubble", 1);
+    box("NewVehicle", 0);
+    std::vector<RaycastHit> hits = e.Physics().RayCastAll({0.1f, 0.1f}, {0.1f, 0.1f}, 0.5f);
+    ASSERT_EQ(hits.size(), 3u);
+    EXPECT_EQ(hits[0].object, bubble) << "higher order first, though older";
+    EXPECT_EQ(hits[1].object->Name(), "NewVehicle") << "same order: the newer one is on top";
+    EXPECT_EQ(hits[2].object->Name(), "OldVehicle");
+    EXPECT_EQ(e.Physics().PointerRay({0.1f, 0.1f}).object, bubble);
 }
 
 }  // namespace

@@ -101,6 +101,62 @@ TEST(ProgressionPlanner, SpendsDiamondsOnFreeFirstPurchasesFirst) {
     EXPECT_EQ(w.prefs.GetInt("purchased2"), 1);
 }
 
+// A bought object is worth what it adds to the board. Counting a share of a diamond for the
+// merge every object ends in made a level-1 object at its sixth purchase look better than a
+// whole level-18 one.
+TEST(ProgressionPlanner, SpendsOnTheLevelThatAddsTheMostPerCoin) {
+    PlannerWorld w(20);
+    w.prefs.SetInt("purchased1", 5);  // 160 K shown, 32 K charged
+    w.prefs.SetInt("purchased18", 0);
+    w.SetCoins(160000000);
+    ASSERT_TRUE(w.PlayUntil([&] { return w.prefs.GetInt("purchased18") == 1 && w.Shut(); }))
+        << testing::PrintToString(w.done);
+    EXPECT_EQ(w.prefs.GetInt("purchased1"), 5);
+    EXPECT_EQ(w.done.front(), "MapButton3");
+    EXPECT_EQ(w.Coins(), 0);
+}
+
+// Nobody is away while this player plays, so the offline cap earns nothing; the engineer only
+// saves actions and gets coins that nothing better wants (ten times its price).
+TEST(ProgressionPlanner, NeverBuysTheOfflineCapAndTheEngineerOnlyFromSpareCoins) {
+    struct Case {
+        const char* key;
+        int value;
+        int64_t coins;
+        bool bought;
+    };
+    const Case cases[] = {
+        {"manager", 1, 1000000000, false},
+        {"engineer", 10, 149999, false},
+        {"engineer", 10, 150000, true},
+    };
+    for (const Case& c : cases) {
+        PlannerWorld w(11);
+        w.prefs.SetInt(c.key, c.value);
+        w.SetCoins(c.coins);
+        w.PlayUntil([] { return false; }, 20);
+        EXPECT_EQ(w.prefs.GetInt(c.key) != c.value, c.bought) << c.key << " " << c.coins;
+        std::vector<std::string> route;
+        if (c.bought) route = {"UpgradeButton", "Upgrade3Btn", "CloseUpgrades"};
+        EXPECT_EQ(w.done, route) << c.key << " " << c.coins;
+    }
+}
+
+// A pool button pressed during a glide queues a second move after the first.
+TEST(ProgressionPlanner, SetsOffForAnotherPoolsShopOnlyFromAStandstill) {
+    PlannerWorld w(10);
+    w.prefs.SetInt("purchased8", 0);
+    w.SetCoins(150000);
+    w.ctx.camera->SetLocalPosition(Vec3(5, 0, -10));
+    w.Frame();
+    EXPECT_FALSE(w.planner->Next(w.engine));
+    w.ctx.camera->SetLocalPosition(Vec3(0, 0, -10));
+    w.Frame();
+    std::optional<AutoAction> a = w.planner->Next(w.engine);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->button, "MapButton2");
+}
+
 TEST(ProgressionPlanner, CollectsTheOfflineEarnings) {
     PlannerWorld w(11);
     w.Frame();
