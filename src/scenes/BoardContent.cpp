@@ -18,6 +18,7 @@
 #include "engine/ParticleSystem.h"
 #include "engine/Physics2D.h"
 #include "engine/SpriteRenderer.h"
+#include "scenes/FirstStepsHint.h"
 #include "scenes/MainSceneParts.h"
 #include "scenes/SceneNames.h"
 #include "scenes/UiFactory.h"
@@ -38,6 +39,9 @@ constexpr Color kGold{1, 0.85f, 0.3f, 1};
 constexpr Color kBubbleBlue{0.45f, 0.8f, 1, 1};
 constexpr Color kEngineerOrange{1, 0.6f, 0.2f, 1};
 constexpr Color kDiamondCyan{0.4f, 0.95f, 1, 1};
+constexpr Color kRateGreen{0.6f, 1, 0.6f, 1};
+constexpr Color kRateDim{0.6f, 0.8f, 0.65f, 1};
+constexpr Color kHintWhite{1, 0.97f, 0.85f, 1};
 
 // Draw order on the board: objects, bubbles over them, the engineer, effects on top.
 constexpr int kObjectOrder = 0;
@@ -98,25 +102,28 @@ Hud BuildTopBar(Engine& engine, SceneObject* canvas) {
     Hud hud{};
     SceneObject* bar = ui::Image(engine, canvas, "TopBar",
                                  {{0.5f, 0}, {0, 0}, {540, 165}, {0.5f, 0}}, "panel", kBar);
-    // Row 1: coins, coins per second, diamonds.
-    ui::Image(engine, bar, "CoinIcon", At(10, 40, 50, 50), "coin");
-    hud.coinsText = ui::Text(engine, bar, names::kCoinsText, At(64, 40, 150, 56), "0", 34, kGold,
+    // Row 1: the balance on the left with the rate under it, diamonds on the right. The
+    // balance gets most of the width: "123.456 T" must not run into the rate or the diamonds.
+    ui::Image(engine, bar, "CoinIcon", At(10, 50, 50, 50), "coin");
+    hud.coinsText = ui::Text(engine, bar, names::kCoinsText, At(66, 32, 300, 44), "0", 32, kGold,
                              TextAlign::Left);
-    hud.cpsText =
-        ui::Text(engine, bar, names::kCpsText, At(216, 40, 112, 56), "0", 28, {}, TextAlign::Right);
-    ui::Text(engine, bar, "CpsLabel", At(330, 40, 48, 56), "/s", 24, {}, TextAlign::Left);
-    ui::Image(engine, bar, "DiamondIcon", At(390, 40, 50, 50), "diamond");
-    hud.diamondTxt = ui::Text(engine, bar, names::kDiamondTxt, At(446, 40, 84, 56), "0", 34,
+    // The rate is a bare number that the components write, so its unit goes in front, where
+    // it stays put whatever the number's width.
+    ui::Text(engine, bar, "CpsLabel", At(66, 74, 80, 28), "per sec", 18, kRateDim, TextAlign::Left);
+    hud.cpsText = ui::Text(engine, bar, names::kCpsText, At(146, 74, 170, 30), "0", 22, kRateGreen,
+                           TextAlign::Left);
+    ui::Image(engine, bar, "DiamondIcon", At(388, 50, 46, 46), "diamond");
+    hud.diamondTxt = ui::Text(engine, bar, names::kDiamondTxt, At(440, 50, 92, 50), "0", 32,
                               kDiamondCyan, TextAlign::Left);
 
     // Row 2: the bubble timer, the engineer timer (shown once the engineer is unlocked) and
     // the merge counter's progress toward the next diamond.
-    ui::Image(engine, bar, "BubbleIcon", At(10, 120, 50, 50), "bubble");
-    hud.bubbleFill = &FillBar(engine, bar, names::kBubbleFill, "BubbleFillBG", At(64, 120, 150, 26),
+    ui::Image(engine, bar, "BubbleIcon", At(10, 124, 46, 46), "bubble");
+    hud.bubbleFill = &FillBar(engine, bar, names::kBubbleFill, "BubbleFillBG", At(62, 124, 150, 26),
                               kBubbleBlue, 0)
                           ->Object();
     Image* engineerFill = FillBar(engine, bar, names::kEngineerFill, names::kEngineerFillBG,
-                                  At(276, 120, 116, 26), kEngineerOrange, 0);
+                                  At(276, 124, 116, 26), kEngineerOrange, 0);
     SceneObject* engineerBG = engine.Find(names::kEngineerFillBG);
     ui::Image(engine, engineerBG, "EngineerIcon", {{0, 0.5f}, {-26, 0}, {46, 46}}, "engineer");
     hud.engineerFill = &engineerFill->Object();
@@ -126,11 +133,27 @@ Hud BuildTopBar(Engine& engine, SceneObject* canvas) {
     // The fill follows the merge counter, which outlives the scene.
     float merges = float(DragAndDrop::diamondEarnCount) * DragAndDrop::kIndicatorStep;
     Image* diamondFill = FillBar(engine, bar, names::kDiamondEarnIndicator, "DiamondEarnBG",
-                                 At(444, 120, 86, 26), kDiamondCyan, merges);
+                                 At(444, 124, 86, 26), kDiamondCyan, merges);
     ui::Image(engine, engine.Find("DiamondEarnBG"), "DiamondEarnIcon",
               {{0, 0.5f}, {-20, 0}, {34, 34}}, "diamond");
     hud.diamondEarnIndicator = &diamondFill->Object();
     return hud;
+}
+
+// The first launch's two lessons, over the board and under every panel and popup.
+void BuildFirstStepsHint(Engine& engine, SceneObject* canvas) {
+    SceneObject* holder = ui::Fill(engine, canvas, "FirstStepsHint");
+    auto* hint = holder->AddComponent<FirstStepsHint>();
+    SceneObject* tap = ui::Text(engine, holder, "TapBubbleHint", {{0, 0}, {0, 0}, {300, 44}},
+                                "Tap the bubble!", 30, kHintWhite);
+    tap->GetComponent<Text>()->SetBold(true);
+    SceneObject* drag = ui::Text(engine, holder, "DragHint", {{0.5f, 0}, {0, 198}, {520, 40}},
+                                 "Drag two equal vehicles together", 24, kHintWhite);
+    drag->GetComponent<Text>()->SetBold(true);
+    hint->tapHint = tap;
+    hint->dragHint = drag;
+    tap->SetActive(false);
+    drag->SetActive(false);
 }
 
 struct Popup {
@@ -209,6 +232,7 @@ void BuildBoardContent(Engine& engine, MainSceneContext& ctx) {
     engineerAudio->AddComponent<AudioSource>()->clip = kRoboticClip;
 
     Hud hud = BuildTopBar(engine, ctx.hudCanvas);
+    BuildFirstStepsHint(engine, ctx.hudCanvas);
     Popup popup = BuildUnlockPopup(engine, ctx.popupCanvas);
 
     // The engineer waits switched off until the unlocking switches it on.

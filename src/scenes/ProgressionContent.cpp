@@ -12,8 +12,11 @@
 #include "progression/MapAndUpgradesOpener.h"
 #include "progression/MoveBetweenPools.h"
 #include "progression/Upgrades.h"
+#include "scenes/EmptyPoolHint.h"
 #include "scenes/MainSceneParts.h"
+#include "scenes/MapRowLayout.h"
 #include "scenes/SceneNames.h"
+#include "scenes/ShopEmptyNote.h"
 #include "scenes/UiFactory.h"
 #include "services/AdController.h"
 
@@ -71,7 +74,7 @@ SceneObject* LabelledButton(Engine& engine, SceneObject* parent, const std::stri
 void CloseButton(Engine& engine, SceneObject* window, const std::string& name, SceneObject* panel) {
     ObjectRef target = panel;
     ui::Button(
-        engine, window, name, {{1, 0}, {-34, 34}, {56, 56}}, "button_round", "X",
+        engine, window, name, {{1, 0}, {-38, 38}, {64, 64}}, "button_round", "X",
         [target] {
             if (SceneObject* p = target.Get()) p->SetActive(false);
         },
@@ -81,7 +84,7 @@ void CloseButton(Engine& engine, SceneObject* window, const std::string& name, S
 // A small red badge in the corner of a bottom-bar button.
 SceneObject* Badge(Engine& engine, SceneObject* button, const std::string& name) {
     SceneObject* b =
-        ui::Image(engine, button, name, {{1, 0}, {-14, 14}, {34, 34}}, "button_round", kBadge);
+        ui::Image(engine, button, name, {{1, 0}, {-10, 10}, {34, 34}}, "button_round", kBadge);
     ui::Text(engine, b, name + "Mark", {{0.5f, 0.5f}, {0, 0}, {34, 34}}, "!", 24);
     b->SetActive(false);
     return b;
@@ -114,19 +117,29 @@ struct BottomBar {
     std::array<SceneObject*, kPoolCount> mapBGs{};
 };
 
-// Everything the thumb uses sits in the bottom 120 pixels.
+// Everything the thumb uses sits in the bottom bar. It is kept low (108 pixels) because the
+// board's lowest row of vehicles wanders just above it and presses on the bar never reach
+// the board; every button in it is still well over a thumb's width.
+constexpr float kBottomBarHeight = 108;
+constexpr float kRoundButton = 88;
+constexpr float kMapButton = 64;
+constexpr float kMapStep = 66;
+
 BottomBar BuildBottomBar(Engine& engine, SceneObject* hud, SceneObject* camera,
                          SceneObject* upgradesPanel, SceneObject* shopPanel) {
     BottomBar bar{};
     SceneObject* root =
-        ui::Image(engine, hud, "BottomBar", {{0.5f, 1}, {0, 0}, {540, 120}, {0.5f, 1}}, "panel",
-                  kBarColor, true);
+        ui::Image(engine, hud, "BottomBar", {{0.5f, 1}, {0, 0}, {540, kBottomBarHeight}, {0.5f, 1}},
+                  "panel", kBarColor, true);
 
     ObjectRef upgrades = upgradesPanel;
     ObjectRef shop = shopPanel;
-    bar.upgradeButton = ui::Button(engine, root, "UpgradeButton", {{0, 0.5f}, {70, 0}, {104, 104}},
-                                   "button_round", "", {}, kGold);
-    ui::Image(engine, bar.upgradeButton, "UpgradeButtonIcon", {{0.5f, 0.5f}, {0, 0}, {64, 64}},
+    const Vec2 round{kRoundButton, kRoundButton};
+    const float roundCentre = 8 + kRoundButton / 2;
+    bar.upgradeButton =
+        ui::Button(engine, root, "UpgradeButton", {{0, 0.5f}, {roundCentre, 0}, round},
+                   "button_round", "", {}, kGold);
+    ui::Image(engine, bar.upgradeButton, "UpgradeButtonIcon", {{0.5f, 0.5f}, {0, 0}, {56, 56}},
               "icon_upgrade");
     bar.notifier = Badge(engine, bar.upgradeButton, "Notifier");
     ObjectRef notifier = bar.notifier;
@@ -136,9 +149,9 @@ BottomBar BuildBottomBar(Engine& engine, SceneObject* hud, SceneObject* camera,
     };
     bar.upgradeButton->SetActive(false);
 
-    bar.shopButton = ui::Button(engine, root, "ShopButton", {{1, 0.5f}, {-70, 0}, {104, 104}},
+    bar.shopButton = ui::Button(engine, root, "ShopButton", {{1, 0.5f}, {-roundCentre, 0}, round},
                                 "button_round", "", {}, kGold);
-    ui::Image(engine, bar.shopButton, "ShopButtonIcon", {{0.5f, 0.5f}, {0, 0}, {64, 64}},
+    ui::Image(engine, bar.shopButton, "ShopButtonIcon", {{0.5f, 0.5f}, {0, 0}, {56, 56}},
               "icon_shop");
     bar.notif = Badge(engine, bar.shopButton, "Notif");
     ObjectRef notif = bar.notif;
@@ -148,30 +161,50 @@ BottomBar BuildBottomBar(Engine& engine, SceneObject* hud, SceneObject* camera,
     };
 
     // The map: pool buttons in a row between the two round buttons, on a background that
-    // grows with the number of buttons shown.
-    SceneObject* map = ui::Group(engine, root, "Map", {{0.5f, 0.5f}, {0, 0}, {270, 104}});
-    constexpr float kStep = 53;
+    // grows with the number of buttons shown; the row's layout keeps it centred.
+    SceneObject* map = ui::Group(engine, root, "Map", {{0.5f, 0.5f}, {0, 0}, {0, kMapButton}});
+    auto* layout = map->AddComponent<MapRowLayout>();
+    layout->step = kMapStep;
     for (int b = 1; b <= 4; ++b) {
-        float width = kStep * float(b + 1) + 6;
-        bar.mapBGs[size_t(b)] =
-            ui::Image(engine, map, Numbered("MapBG", b),
-                      {{0, 0.5f}, {0, 0}, {width, 64}, {0, 0.5f}}, "bar_bg", {1, 1, 1, 0.9f});
+        float width = kMapStep * float(b + 1) + layout->padding;
+        bar.mapBGs[size_t(b)] = ui::Image(engine, map, Numbered("MapBG", b),
+                                          {{0, 0.5f}, {0, 0}, {width, kMapButton + 10}, {0, 0.5f}},
+                                          "bar_bg", {1, 1, 1, 0.9f});
         bar.mapBGs[size_t(b)]->SetActive(false);
     }
+    SceneObject* selection = ui::Image(
+        engine, map, "MapSelection", {{0, 0.5f}, {0, 0}, {kMapButton + 6, kMapButton + 20}}, "bar");
+    selection->SetActive(false);
+    layout->selection = selection;
     auto* mover = camera->GetComponent<MoveBetweenPools>();
     for (int k = 1; k <= kPoolCount; ++k) {
-        SceneObject* button = ui::Button(
-            engine, map, Numbered("MapButton", k),
-            {{0, 0.5f}, {3 + kStep * float(k - 1) + kStep / 2, 0}, {48, 48}}, Numbered("pool", k),
-            std::to_string(k), Call(camera, &MoveBetweenPools::ToPool, k), {}, 24);
+        float centre = layout->padding / 2 + kMapStep * float(k - 1) + kMapStep / 2;
+        SceneObject* button =
+            ui::Button(engine, map, Numbered("MapButton", k),
+                       {{0, 0.5f}, {centre, 0}, {kMapButton, kMapButton}}, Numbered("pool", k),
+                       std::to_string(k), Call(camera, &MoveBetweenPools::ToPool, k), {}, 30);
         button->SetActive(false);
         bar.mapButtons[size_t(k)] = button;
         mover->havuzBtn[size_t(k)] = button;
+        layout->buttons[size_t(k)] = button;
     }
-    ui::Image(engine, map, "MapIcon", {{0.5f, 0}, {0, 4}, {36, 36}}, "icon_map")
-        ->GetComponent<Image>()
-        ->color.a = 0.8f;
     return bar;
+}
+
+// A caption in the middle of an opened pool that holds no vehicle yet.
+void BuildEmptyPoolHint(Engine& engine, SceneObject* hud) {
+    SceneObject* holder = ui::Fill(engine, hud, "EmptyPoolHintHolder");
+    auto* hint = holder->AddComponent<EmptyPoolHint>();
+    SceneObject* group =
+        ui::Group(engine, holder, "EmptyPoolHint", {{0.5f, 0.5f}, {0, -40}, {520, 110}});
+    hint->hint = group;
+    hint->title = ui::Text(engine, group, "EmptyPoolTitle", {{0.5f, 0}, {0, 24}, {500, 44}}, "", 28,
+                           {1, 1, 1, 0.9f});
+    hint->title->GetComponent<Text>()->SetBold(true);
+    hint->details = ui::Text(engine, group, "EmptyPoolDetails", {{0.5f, 0}, {0, 74}, {520, 56}}, "",
+                             20, {1, 1, 1, 0.85f});
+    hint->details->GetComponent<Text>()->SetWrap(true);
+    group->SetActive(false);
 }
 
 // --- upgrades panel ------------------------------------------------------------------------
@@ -195,6 +228,13 @@ void BuildUpgradesPanel(Engine& engine, SceneObject* panel, Upgrades& upgrades,
     ui::Text(engine, window, "UpgradesTitle", {{0.5f, 0}, {0, 40}, {400, 50}}, "Upgrades", 36,
              kGold);
     CloseButton(engine, window, "CloseUpgrades", panel);
+
+    // Entries open one by one as levels are reached; until then the window would look
+    // unfinished without a word on why.
+    ui::Text(engine, window, "UpgradesFooter", {{0.5f, 1}, {0, -50}, {440, 60}},
+             "Reach higher levels to open more upgrades", 20, {0.7f, 0.75f, 0.9f, 1})
+        ->GetComponent<Text>()
+        ->SetWrap(true);
 
     SceneObject* holder = &upgrades.Object();
     for (int e = 1; e <= 5; ++e) {
@@ -245,7 +285,7 @@ void BuildManagerPopup(Engine& engine, SceneObject* popupCanvas, Manager& manage
     SceneObject* menu = ui::Fill(engine, popupCanvas, "ManagerMenu");
     SceneObject* background = Backdrop(engine, menu, "ManagerBGTrans");
     SceneObject* window = ui::Image(engine, menu, "ManagerWindow",
-                                    {{0.5f, 0.5f}, {0, 0}, {460, 440}}, "panel", kWindow, true);
+                                    {{0.5f, 0.5f}, {0, 0}, {460, 400}}, "panel", kWindow, true);
     ui::Text(engine, window, "ManagerTitle", {{0.5f, 0}, {0, 50}, {420, 50}}, "Welcome back!", 36,
              kGold);
     ui::Text(engine, window, "ManagerSubtitle", {{0.5f, 0}, {0, 110}, {400, 60}},
@@ -256,12 +296,17 @@ void BuildManagerPopup(Engine& engine, SceneObject* popupCanvas, Manager& manage
     SceneObject* earned =
         ui::Text(engine, window, "EarnedText", {{0.5f, 0}, {30, 190}, {240, 60}}, "0", 40, kGold);
     SceneObject* holder = &manager.Object();
-    ui::Button(engine, window, "CollectButton", {{0.5f, 1}, {-105, -80}, {190, 80}}, "button",
+    ui::Button(engine, window, "CollectButton", {{0.5f, 1}, {-105, -72}, {190, 80}}, "button",
                "Collect", Call(holder, &Manager::RegularCollectClick), {0.3f, 0.75f, 0.35f, 1}, 28);
     SceneObject* video =
-        ui::Button(engine, window, "DoubleBtn", {{0.5f, 1}, {105, -80}, {190, 80}}, "button",
+        ui::Button(engine, window, "DoubleBtn", {{0.5f, 1}, {105, -72}, {190, 80}}, "button",
                    "Collect with video", Call(holder, &Manager::DoubleCollectClick),
-                   {0.35f, 0.5f, 0.9f, 1}, 20);
+                   {0.35f, 0.5f, 0.9f, 1}, 22);
+    // Two short lines read better than one that touches the button's edges.
+    for (SceneObject* child : video->Children()) {
+        if (Text* t = child->GetComponent<Text>()) t->SetWrap(true);
+        if (UiRect* r = child->GetComponent<UiRect>()) r->margins = Vec4(16, 4, 16, 4);
+    }
     manager.managerMenu = menu;
     manager.managerBGTrans = background;
     manager.earnedText = earned;
@@ -294,7 +339,7 @@ void BuildBuyArea(Engine& engine, SceneObject* content, GarageButton& shop, int 
 
     SceneObject* holder = &shop.Object();
     SceneObject* gas =
-        ui::Button(engine, area, Numbered("Lvl", n, "GasBtn"), {{1, 0.5f}, {-178, 0}, {100, 62}},
+        ui::Button(engine, area, Numbered("Lvl", n, "GasBtn"), {{1, 0.5f}, {-178, 0}, {100, 66}},
                    "button", "", Call(holder, &GarageButton::OnBuyClickedGas, n));
     ui::Image(engine, gas, Numbered("Lvl", n, "GasIcon"), {{0, 0.5f}, {20, 0}, {28, 28}},
               "diamond");
@@ -303,7 +348,7 @@ void BuildBuyArea(Engine& engine, SceneObject* content, GarageButton& shop, int 
     shop.lvlGasBtn[size_t(n)] = gas;
 
     SceneObject* coin =
-        ui::Button(engine, area, Numbered("Lvl", n, "CoinBtn"), {{1, 0.5f}, {-64, 0}, {118, 62}},
+        ui::Button(engine, area, Numbered("Lvl", n, "CoinBtn"), {{1, 0.5f}, {-64, 0}, {118, 66}},
                    "button", "", Call(holder, &GarageButton::OnBuyClickedCoin, n));
     ui::Image(engine, coin, Numbered("Lvl", n, "CoinIcon"), {{0, 0.5f}, {18, 0}, {26, 26}}, "coin");
     shop.lvlValueText[size_t(n)] = ui::Text(engine, coin, Numbered("Lvl", n, "ValueText"),
@@ -337,10 +382,10 @@ void BuildShopPanel(Engine& engine, SceneObject* panel, GarageButton& shop,
 
     SceneObject* holder = &shop.Object();
     shop.buyBtnText = LabelledButton(
-        engine, window, "BuyTab", {{0.5f, 0}, {-120, 100}, {220, 54}}, "button", "BuyBtnText",
+        engine, window, "BuyTab", {{0.5f, 0}, {-120, 100}, {220, 64}}, "button", "BuyBtnText",
         "Shop", Call(holder, &GarageButton::OnBuyClicked), 26, {0.35f, 0.5f, 0.9f, 1});
     shop.collectionBtnText = LabelledButton(
-        engine, window, "CollectionTab", {{0.5f, 0}, {120, 100}, {220, 54}}, "button",
+        engine, window, "CollectionTab", {{0.5f, 0}, {120, 100}, {220, 64}}, "button",
         "CollectionBtnText", "Collection", Call(holder, &GarageButton::OnCollectionClicked), 26,
         {0.35f, 0.5f, 0.9f, 1});
 
@@ -353,6 +398,21 @@ void BuildShopPanel(Engine& engine, SceneObject* panel, GarageButton& shop,
     }
     for (int n = 1; n <= GarageButton::kShopLevels; ++n)
         shop.lvlObj[size_t(n)] = ctx.levelTemplates[size_t(n)];
+
+    auto* empty = window->AddComponent<ShopEmptyNote>();
+    for (int pool = 1; pool <= kPoolCount; ++pool)
+        empty->buyScroll[size_t(pool)] = shop.buyScroll[size_t(pool)];
+    SceneObject* note =
+        ui::Group(engine, window, "ShopEmptyNote", {{0.5f, 0}, {0, 300}, {440, 160}});
+    ui::Text(engine, note, "ShopEmptyTitle", {{0.5f, 0}, {0, 30}, {440, 44}},
+             "Nothing for sale here yet", 28, kGold);
+    ui::Text(engine, note, "ShopEmptyDetails", {{0.5f, 0}, {0, 100}, {420, 70}},
+             "A vehicle goes on sale once you have reached two levels past it", 22,
+             {0.8f, 0.85f, 1, 1})
+        ->GetComponent<Text>()
+        ->SetWrap(true);
+    note->SetActive(false);
+    empty->note = note;
 
     SceneObject* content = nullptr;
     SceneObject* collection =
@@ -371,10 +431,9 @@ void BuildShopPanel(Engine& engine, SceneObject* panel, GarageButton& shop,
         ui::Text(engine, cell, Numbered("CollectionName", n), {{0.5f, 1}, {0, -18}, {150, 30}},
                  "Lvl " + std::to_string(n), 20);
         // The cover hides an undiscovered level; the shop takes it away once reached.
+        // The cover's picture carries its own question mark.
         SceneObject* cover = ui::Image(engine, cell, Numbered("Collection", n),
                                        {{0.5f, 0.5f}, {0, 0}, {150, 150}}, "cover");
-        ui::Text(engine, cover, Numbered("Collection", n, "Mark"),
-                 {{0.5f, 0.5f}, {0, 0}, {150, 150}}, "?", 60);
         shop.collection[size_t(n)] = cover;
     }
     shop.collectionScroll = collection;
@@ -406,6 +465,7 @@ void BuildProgressionContent(Engine& engine, MainSceneContext& ctx) {
     BuildShopPanel(engine, shopPanel, *shop, ctx);
     shopPanel->SetActive(false);
 
+    BuildEmptyPoolHint(engine, ctx.hudCanvas);
     BottomBar bar = BuildBottomBar(engine, ctx.hudCanvas, ctx.camera, upgradesPanel, shopPanel);
     for (int k = 1; k <= kPoolCount; ++k) opener->MapButton[size_t(k)] = bar.mapButtons[size_t(k)];
     for (int b = 1; b <= 4; ++b) opener->mapBG[size_t(b)] = bar.mapBGs[size_t(b)];

@@ -1,0 +1,120 @@
+// The first launch's hints in the real main scene: which one shows at which stage, where the
+// tap hint points, and that neither stands in the player's way.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "economy/Levels.h"
+#include "engine/ui/Ui.h"
+#include "scenes/Scenes.h"
+#include "state/Defaults.h"
+#include "support/TestWorld.h"
+
+namespace evolve::test {
+namespace {
+
+class HintWorld : public TestWorld {
+public:
+    explicit HintWorld(int maxLevel = -1) {
+        WriteFirstLaunchDefaults(prefs);
+        prefs.SetInt("maxLevel", maxLevel);
+        LoadGameScene(kMainSceneIndex);
+        Frame();
+    }
+    bool Shown(const char* name) const { return Find(name) != nullptr; }
+    Rect RectOf(const char* name) const { return Find(name)->GetComponent<UiRect>()->ScreenRect(); }
+    float Alpha(const char* name) const { return Find(name)->GetComponent<Text>()->GetColor().a; }
+    SceneObject* Bubble() const { return engine.FindFirstByTag("Bubble"); }
+    Vec2 BubbleOnScreen() const { return engine.WorldToScreen(Bubble()->Position()); }
+};
+
+TEST(FirstStepsHint, EachStageShowsItsOwnHintAndTheLaterStagesNone) {
+    struct Case {
+        int maxLevel;
+        bool tap, drag;
+    };
+    const Case cases[] = {{-1, true, false}, {0, true, false},  {1, false, true},
+                          {2, false, true},  {3, false, false}, {30, false, false}};
+    for (const Case& c : cases) {
+        HintWorld w(c.maxLevel);
+        EXPECT_EQ(w.Shown("TapBubbleHint"), c.tap) << "maxLevel " << c.maxLevel;
+        EXPECT_EQ(w.Shown("DragHint"), c.drag) << "maxLevel " << c.maxLevel;
+    }
+}
+
+TEST(FirstStepsHint, TheTapHintSitsJustOverTheBubbleFollowsItAndStaysOnScreen) {
+    HintWorld w;
+    ASSERT_NE(w.Bubble(), nullptr);
+    // Places in pool 1; near the screen's sides the label holds back but still spans the
+    // bubble.
+    struct Spot {
+        Vec2 local;
+        bool centred;
+    };
+    const Spot spots[] = {{{0, -5}, true}, {{2, 1}, true}, {{-6, 0}, false}, {{6, -3}, false}};
+    for (const Spot& spot : spots) {
+        w.Bubble()->SetLocalPosition(Vec3(spot.local, 0));
+        w.Frame();
+        SCOPED_TRACE(std::to_string(spot.local.x) + "," + std::to_string(spot.local.y));
+        ASSERT_TRUE(w.Shown("TapBubbleHint"));
+        Rect label = w.RectOf("TapBubbleHint");
+        Vec2 bubble = w.BubbleOnScreen();
+        // Above the bubble (which is about 70 pixels across), close enough to belong to it.
+        EXPECT_LT(label.y + label.h, bubble.y - 30);
+        EXPECT_GT(label.y + label.h, bubble.y - 70);
+        EXPECT_GE(label.x, 0);
+        EXPECT_LE(label.x + label.w, 540);
+        EXPECT_TRUE(bubble.x >= label.x && bubble.x <= label.x + label.w);
+        if (spot.centred) {
+            EXPECT_NEAR(label.Center().x, bubble.x, 0.5f);
+        }
+    }
+}
+
+TEST(FirstStepsHint, TheTapHintGoesAwayWithoutABubbleInView) {
+    HintWorld w;
+    ASSERT_TRUE(w.Shown("TapBubbleHint"));
+    SceneObject* camera = w.Find("Main Camera");
+    camera->SetPosition(Vec3(PoolOffset(2), 0, -10));
+    w.Frame();
+    EXPECT_FALSE(w.Shown("TapBubbleHint"));
+    camera->SetPosition(Vec3(0, 0, -10));
+    w.Frame();
+    EXPECT_TRUE(w.Shown("TapBubbleHint"));
+    for (SceneObject* b : w.engine.FindAllByTag("Bubble")) w.engine.Destroy(b);
+    w.Frames(2);
+    EXPECT_FALSE(w.Shown("TapBubbleHint"));
+}
+
+TEST(FirstStepsHint, ATapOnTheBubbleUnderTheHintBreaksItAndTheMergeHintFollows) {
+    HintWorld w;
+    Rect label = w.RectOf("TapBubbleHint");
+    EXPECT_EQ(w.engine.Ui().HitTest(label.Center()), nullptr);
+    w.Tap(Vec2(w.Bubble()->Position()));
+    EXPECT_EQ(w.prefs.GetInt("maxLevel"), 1);
+    w.Frame();
+    EXPECT_FALSE(w.Shown("TapBubbleHint"));
+    EXPECT_TRUE(w.Shown("DragHint"));
+    // Under the unlock popup, and still there once it is closed.
+    ASSERT_TRUE(w.Click("CloseUnlocked"));
+    ASSERT_TRUE(w.Shown("DragHint"));
+    EXPECT_EQ(w.engine.Ui().HitTest(w.RectOf("DragHint").Center()), nullptr);
+}
+
+TEST(FirstStepsHint, TheHintPulsesButIsAlwaysReadable) {
+    for (int maxLevel : {-1, 1}) {
+        HintWorld w(maxLevel);
+        const char* name = maxLevel < 1 ? "TapBubbleHint" : "DragHint";
+        float lowest = 1, highest = 0;
+        for (int i = 0; i < 120; ++i) {
+            w.Frame();
+            lowest = std::min(lowest, w.Alpha(name));
+            highest = std::max(highest, w.Alpha(name));
+        }
+        EXPECT_GE(lowest, 0.5f) << name;
+        EXPECT_GT(highest - lowest, 0.3f) << name;
+    }
+}
+
+}  // namespace
+}  // namespace evolve::test
