@@ -433,11 +433,19 @@ void Engine::RequestQuit() {
     platformEvents_.push_back({PlatformEvent::Quit, true});
 }
 
+void Engine::QueuePlatformTask(std::function<void()> task) {
+    platformEvents_.push_back({PlatformEvent::Task, false, std::move(task)});
+}
+
 void Engine::DeliverPlatformEvents() {
     std::vector<PlatformEvent> events;
     events.swap(platformEvents_);
     for (const PlatformEvent& e : events) {
         if (quit_) break;
+        if (e.kind == PlatformEvent::Task) {
+            if (e.task) e.task();
+            continue;
+        }
         if (e.kind == PlatformEvent::Pause) paused_ = e.value;
         if (e.kind == PlatformEvent::Focus) focused_ = e.value;
         ForEachRunning([&](Component* c) {
@@ -445,6 +453,7 @@ void Engine::DeliverPlatformEvents() {
                 case PlatformEvent::Pause: c->OnPause(e.value); break;
                 case PlatformEvent::Focus: c->OnFocus(e.value); break;
                 case PlatformEvent::Quit: c->OnQuit(); break;
+                case PlatformEvent::Task: break;
             }
         });
         if (e.kind == PlatformEvent::Quit) quit_ = true;

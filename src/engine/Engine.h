@@ -92,6 +92,9 @@ public:
     void QueueFocus(bool focused);
     // Focus lost, pause, quit, delivered at the start of the next frame.
     void RequestQuit();
+    // Runs with the platform events, in order with them (the script moves the wall clock
+    // between a focus loss and a focus gain this way).
+    void QueuePlatformTask(std::function<void()> task);
     bool HasQuit() const { return quit_; }
     bool Paused() const { return paused_; }
     bool Focused() const { return focused_; }
@@ -149,8 +152,9 @@ private:
         SceneBuilder build;
     };
     struct PlatformEvent {
-        enum Kind { Pause, Focus, Quit } kind;
-        bool value;
+        enum Kind { Pause, Focus, Quit, Task } kind;
+        bool value = false;
+        std::function<void()> task = {};
     };
     struct StringHash {
         using is_transparent = void;

@@ -204,7 +204,10 @@ bool Script::Start(const Command& c, Engine& engine, Frontend& frontend, WallClo
         if (!numbers(0, 1)) return false;
         double s = 0;
         ToDouble(c.args[0], s);
-        clock.Advance(s);
+        // In order with the platform events queued before and after it: "focus-lost",
+        // "clock 7200", "focus-gained" is an absence of two hours.
+        WallClock* wall = &clock;
+        engine.QueuePlatformTask([wall, s] { wall->Advance(s); });
     } else if (n == "pref-int") {
         long v;
         if (!ToLong(c.args[1], v) || v < INT32_MIN || v > INT32_MAX) {

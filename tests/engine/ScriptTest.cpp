@@ -246,6 +246,28 @@ TEST_F(ScriptWorld, PlatformCommandsReachTheEngineAndQuitEndsTheScript) {
     EXPECT_TRUE(e.HasQuit());
 }
 
+// The wall clock at each focus change, as a component sees it.
+class FocusClock : public Component {
+    EVOLVE_COMPONENT(FocusClock)
+public:
+    WallClock* clock = nullptr;
+    std::vector<std::pair<bool, int64_t>> seen;
+    void OnFocus(bool focused) override { seen.push_back({focused, clock->Now()}); }
+};
+
+TEST_F(ScriptWorld, ClockMovesInOrderWithTheFocusEventsAroundIt) {
+    auto* log = e.CreateObject("Away")->AddComponent<FocusClock>();
+    log->clock = &world.clock;
+    world.Frame();
+    log->seen.clear();
+    const int64_t before = world.clock.Now();
+    ScriptRun run = Run("focus-lost\nclock 7200\nfocus-gained\nframes 1\n");
+    ASSERT_EQ(run.status, Script::Status::Finished) << run.error;
+    ASSERT_EQ(log->seen.size(), 2u);
+    EXPECT_EQ(log->seen[0], std::make_pair(false, before));
+    EXPECT_EQ(log->seen[1], std::make_pair(true, before + 7200));
+}
+
 TEST_F(ScriptWorld, TapTagAndDragTagUseTheObjectsInFindOrder) {
     for (float x : {-3.0f, 1.0f, 3.0f}) {
         SceneObject* o = e.CreateObject("Lvl");
