@@ -20,6 +20,7 @@
 #include "engine/SpriteRenderer.h"
 #include "scenes/FirstStepsHint.h"
 #include "scenes/MainSceneParts.h"
+#include "scenes/Palette.h"
 #include "scenes/SceneNames.h"
 #include "scenes/UiFactory.h"
 
@@ -32,10 +33,6 @@ const AudioClip kMergeClip{"merge", 0.4};
 const AudioClip kBreakClip{"break", 0.3};
 const AudioClip kRoboticClip{"robotic", 1.0};
 
-constexpr Color kBar{0.12f, 0.13f, 0.2f, 0.95f};
-constexpr Color kWindow{0.18f, 0.2f, 0.3f, 1};
-constexpr Color kBackdrop{0, 0, 0, 0.6f};
-constexpr Color kGold{1, 0.85f, 0.3f, 1};
 constexpr Color kBubbleBlue{0.45f, 0.8f, 1, 1};
 constexpr Color kEngineerOrange{1, 0.6f, 0.2f, 1};
 constexpr Color kDiamondCyan{0.4f, 0.95f, 1, 1};
@@ -100,13 +97,14 @@ struct Hud {
 
 Hud BuildTopBar(Engine& engine, SceneObject* canvas) {
     Hud hud{};
-    SceneObject* bar = ui::Image(engine, canvas, "TopBar",
-                                 {{0.5f, 0}, {0, 0}, {540, 165}, {0.5f, 0}}, "panel", kBar);
+    SceneObject* bar =
+        ui::Image(engine, canvas, "TopBar", {{0.5f, 0}, {0, 0}, {540, 165}, {0.5f, 0}}, "panel",
+                  palette::kBar);
     // Row 1: the balance on the left with the rate under it, diamonds on the right. The
     // balance gets most of the width: "123.456 T" must not run into the rate or the diamonds.
     ui::Image(engine, bar, "CoinIcon", At(10, 50, 50, 50), "coin");
-    hud.coinsText = ui::Text(engine, bar, names::kCoinsText, At(66, 32, 300, 44), "0", 32, kGold,
-                             TextAlign::Left);
+    hud.coinsText = ui::Text(engine, bar, names::kCoinsText, At(66, 32, 300, 44), "0", 32,
+                             palette::kGold, TextAlign::Left);
     // The rate is a bare number that the components write, so its unit goes in front, where
     // it stays put whatever the number's width.
     ui::Text(engine, bar, "CpsLabel", At(66, 74, 80, 28), "per sec", 18, kRateDim, TextAlign::Left);
@@ -166,23 +164,20 @@ struct Popup {
 Popup BuildUnlockPopup(Engine& engine, SceneObject* canvas) {
     Popup p{};
     // The menu itself is a translucent backdrop that takes every press: the popup is modal.
-    p.menu = ui::Fill(engine, canvas, names::kUnlockedMenu);
-    auto* backdrop = p.menu->AddComponent<Image>();
-    backdrop->sprite = "panel";
-    backdrop->color = kBackdrop;
-    backdrop->raycastTarget = true;
+    p.menu = ui::Backdrop(engine, canvas, names::kUnlockedMenu);
 
-    SceneObject* window = ui::Image(engine, p.menu, "UnlockedWindow",
-                                    {{0.5f, 0.5f}, {0, 0}, {440, 560}}, "panel", kWindow, true);
+    SceneObject* window =
+        ui::Image(engine, p.menu, "UnlockedWindow", {{0.5f, 0.5f}, {0, 0}, {440, 560}}, "panel",
+                  palette::kWindow, true);
     ui::Text(engine, window, "UnlockedTitle", {{0.5f, 0}, {0, 50}, {400, 56}}, "New vehicle!", 38,
-             kGold);
+             palette::kGold);
     p.image = ui::Image(engine, window, names::kUnlockedImage, {{0.5f, 0}, {0, 200}, {220, 220}},
                         "level1");
     p.description = ui::Text(engine, window, names::kUnlockedDescription,
                              {{0.5f, 0}, {0, 340}, {400, 64}}, "", 28);
     p.description->GetComponent<Text>()->SetWrap(true);
     p.rateText = ui::Text(engine, window, names::kUnlockedText, {{0.5f, 0}, {0, 400}, {400, 50}},
-                          "", 30, kGold);
+                          "", 30, palette::kGold);
     ObjectRef menu = p.menu;
     ui::Button(engine, window, names::kCloseUnlocked, {{0.5f, 1}, {0, -60}, {200, 72}}, "button",
                "OK", [menu] {
@@ -197,7 +192,7 @@ Popup BuildUnlockPopup(Engine& engine, SceneObject* canvas) {
 void BuildBoardContent(Engine& engine, MainSceneContext& ctx) {
     // Templates. Every level template sits at the origin, which lies in the first pool: a
     // merge across pools adds the next pool's offset to the result template's position.
-    SceneObject* coinEffect = Effect(engine, "CoinParticles", kGold, 10, 2.5f, 0.18f);
+    SceneObject* coinEffect = Effect(engine, "CoinParticles", palette::kGold, 10, 2.5f, 0.18f);
     SceneObject* mergeEffect = Effect(engine, "MergeParticles", Color{1, 1, 1, 1}, 24, 4, 0.3f);
     SceneObject* breakEffect = Effect(engine, "BreakParticles", kBubbleBlue, 16, 3, 0.25f);
     ctx.particleTemplate = mergeEffect;

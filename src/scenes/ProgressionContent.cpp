@@ -15,6 +15,7 @@
 #include "scenes/EmptyPoolHint.h"
 #include "scenes/MainSceneParts.h"
 #include "scenes/MapRowLayout.h"
+#include "scenes/Palette.h"
 #include "scenes/SceneNames.h"
 #include "scenes/ShopEmptyNote.h"
 #include "scenes/UiFactory.h"
@@ -25,11 +26,7 @@ namespace {
 
 using ui::Place;
 
-constexpr Color kBackdrop{0, 0, 0, 0.6f};
-constexpr Color kWindow{0.18f, 0.2f, 0.3f, 1};
 constexpr Color kEntry{0.26f, 0.29f, 0.42f, 1};
-constexpr Color kBarColor{0.12f, 0.13f, 0.2f, 0.95f};
-constexpr Color kGold{1, 0.85f, 0.3f, 1};
 constexpr Color kBadge{0.95f, 0.2f, 0.2f, 1};
 constexpr Color kInvisible{1, 1, 1, 0};
 
@@ -43,17 +40,6 @@ SceneObject* FindAny(Engine& engine, const std::string& name) {
         if (o->Name() == name && !o->IsDestroyed()) return o;
     }
     return nullptr;
-}
-
-// A full-screen translucent image that takes every press, so nothing reaches the board
-// while a panel or popup is open.
-SceneObject* Backdrop(Engine& engine, SceneObject* parent, const std::string& name) {
-    SceneObject* o = ui::Fill(engine, parent, name);
-    auto* img = o->AddComponent<Image>();
-    img->sprite = "panel";
-    img->color = kBackdrop;
-    img->raycastTarget = true;
-    return o;
 }
 
 // A button whose label is its own named text (components colour or rewrite it); returns the
@@ -130,7 +116,7 @@ BottomBar BuildBottomBar(Engine& engine, SceneObject* hud, SceneObject* camera,
     BottomBar bar{};
     SceneObject* root =
         ui::Image(engine, hud, "BottomBar", {{0.5f, 1}, {0, 0}, {540, kBottomBarHeight}, {0.5f, 1}},
-                  "panel", kBarColor, true);
+                  "panel", palette::kBar, true);
 
     ObjectRef upgrades = upgradesPanel;
     ObjectRef shop = shopPanel;
@@ -138,7 +124,7 @@ BottomBar BuildBottomBar(Engine& engine, SceneObject* hud, SceneObject* camera,
     const float roundCentre = 8 + kRoundButton / 2;
     bar.upgradeButton =
         ui::Button(engine, root, "UpgradeButton", {{0, 0.5f}, {roundCentre, 0}, round},
-                   "button_round", "", {}, kGold);
+                   "button_round", "", {}, palette::kGold);
     ui::Image(engine, bar.upgradeButton, "UpgradeButtonIcon", {{0.5f, 0.5f}, {0, 0}, {56, 56}},
               "icon_upgrade");
     bar.notifier = Badge(engine, bar.upgradeButton, "Notifier");
@@ -150,7 +136,7 @@ BottomBar BuildBottomBar(Engine& engine, SceneObject* hud, SceneObject* camera,
     bar.upgradeButton->SetActive(false);
 
     bar.shopButton = ui::Button(engine, root, "ShopButton", {{1, 0.5f}, {-roundCentre, 0}, round},
-                                "button_round", "", {}, kGold);
+                                "button_round", "", {}, palette::kGold);
     ui::Image(engine, bar.shopButton, "ShopButtonIcon", {{0.5f, 0.5f}, {0, 0}, {56, 56}},
               "icon_shop");
     bar.notif = Badge(engine, bar.shopButton, "Notif");
@@ -222,11 +208,12 @@ constexpr EntryLook kEntryLooks[6] = {{"", ""},
 
 void BuildUpgradesPanel(Engine& engine, SceneObject* panel, Upgrades& upgrades,
                         MapAndUpgradesOpener& opener) {
-    Backdrop(engine, panel, "UpgradesBackdrop");
-    SceneObject* window = ui::Image(engine, panel, "UpgradesWindow",
-                                    {{0.5f, 0.5f}, {0, 10}, {500, 700}}, "panel", kWindow, true);
+    ui::Backdrop(engine, panel, "UpgradesBackdrop");
+    SceneObject* window =
+        ui::Image(engine, panel, "UpgradesWindow", {{0.5f, 0.5f}, {0, 10}, {500, 700}}, "panel",
+                  palette::kWindow, true);
     ui::Text(engine, window, "UpgradesTitle", {{0.5f, 0}, {0, 40}, {400, 50}}, "Upgrades", 36,
-             kGold);
+             palette::kGold);
     CloseButton(engine, window, "CloseUpgrades", panel);
 
     // Entries open one by one as levels are reached; until then the window would look
@@ -266,9 +253,9 @@ void BuildUpgradesPanel(Engine& engine, SceneObject* panel, Upgrades& upgrades,
             // engineer.
             opener.Upgrade3Img[1] =
                 ui::Image(engine, entry, "Upgrade3Img1", {{0, 0.5f}, {78, -28}, {30, 30}},
-                          "icon_upgrade", kGold);
+                          "icon_upgrade", palette::kGold);
             opener.Upgrade3Img[2] = ui::Image(engine, entry, "Upgrade3Img2",
-                                              {{0, 1}, {50, -10}, {64, 10}}, "bar", kGold);
+                                              {{0, 1}, {50, -10}, {64, 10}}, "bar", palette::kGold);
             opener.Upgrade3Img[1]->SetActive(false);
             opener.Upgrade3Img[2]->SetActive(false);
         }
@@ -283,18 +270,19 @@ void BuildManagerPopup(Engine& engine, SceneObject* popupCanvas, Manager& manage
     // The background lives inside the popup, so collecting (which hides the popup) also
     // takes the dimming away.
     SceneObject* menu = ui::Fill(engine, popupCanvas, "ManagerMenu");
-    SceneObject* background = Backdrop(engine, menu, "ManagerBGTrans");
-    SceneObject* window = ui::Image(engine, menu, "ManagerWindow",
-                                    {{0.5f, 0.5f}, {0, 0}, {460, 400}}, "panel", kWindow, true);
+    SceneObject* background = ui::Backdrop(engine, menu, "ManagerBGTrans");
+    SceneObject* window =
+        ui::Image(engine, menu, "ManagerWindow", {{0.5f, 0.5f}, {0, 0}, {460, 400}}, "panel",
+                  palette::kWindow, true);
     ui::Text(engine, window, "ManagerTitle", {{0.5f, 0}, {0, 50}, {420, 50}}, "Welcome back!", 36,
-             kGold);
+             palette::kGold);
     ui::Text(engine, window, "ManagerSubtitle", {{0.5f, 0}, {0, 110}, {400, 60}},
              "While you were away your vehicles earned", 22)
         ->GetComponent<Text>()
         ->SetWrap(true);
     ui::Image(engine, window, "EarnedCoin", {{0.5f, 0}, {-110, 190}, {56, 56}}, "coin");
-    SceneObject* earned =
-        ui::Text(engine, window, "EarnedText", {{0.5f, 0}, {30, 190}, {240, 60}}, "0", 40, kGold);
+    SceneObject* earned = ui::Text(engine, window, "EarnedText", {{0.5f, 0}, {30, 190}, {240, 60}},
+                                   "0", 40, palette::kGold);
     SceneObject* holder = &manager.Object();
     ui::Button(engine, window, "CollectButton", {{0.5f, 1}, {-105, -72}, {190, 80}}, "button",
                "Collect", Call(holder, &Manager::RegularCollectClick), {0.3f, 0.75f, 0.35f, 1}, 28);
@@ -374,10 +362,11 @@ SceneObject* ScrollList(Engine& engine, SceneObject* window, const std::string& 
 
 void BuildShopPanel(Engine& engine, SceneObject* panel, GarageButton& shop,
                     const MainSceneContext& ctx) {
-    Backdrop(engine, panel, "ShopBackdrop");
+    ui::Backdrop(engine, panel, "ShopBackdrop");
     SceneObject* window = ui::Image(engine, panel, "ShopWindow", {{0.5f, 0.5f}, {0, 0}, {520, 730}},
-                                    "panel", kWindow, true);
-    ui::Text(engine, window, "ShopTitle", {{0.5f, 0}, {0, 38}, {300, 50}}, "Shop", 36, kGold);
+                                    "panel", palette::kWindow, true);
+    ui::Text(engine, window, "ShopTitle", {{0.5f, 0}, {0, 38}, {300, 50}}, "Shop", 36,
+             palette::kGold);
     CloseButton(engine, window, "CloseShop", panel);
 
     SceneObject* holder = &shop.Object();
@@ -405,7 +394,7 @@ void BuildShopPanel(Engine& engine, SceneObject* panel, GarageButton& shop,
     SceneObject* note =
         ui::Group(engine, window, "ShopEmptyNote", {{0.5f, 0}, {0, 300}, {440, 160}});
     ui::Text(engine, note, "ShopEmptyTitle", {{0.5f, 0}, {0, 30}, {440, 44}},
-             "Nothing for sale here yet", 28, kGold);
+             "Nothing for sale here yet", 28, palette::kGold);
     ui::Text(engine, note, "ShopEmptyDetails", {{0.5f, 0}, {0, 100}, {420, 70}},
              "A vehicle goes on sale once you have reached two levels past it", 22,
              {0.8f, 0.85f, 1, 1})

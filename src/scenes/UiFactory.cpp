@@ -1,6 +1,7 @@
 #include "scenes/UiFactory.h"
 
 #include "engine/Engine.h"
+#include "scenes/Palette.h"
 
 namespace evolve::ui {
 
@@ -52,6 +53,14 @@ SceneObject* Text(Engine& engine, SceneObject* parent, const std::string& name, 
     t->SetFontSize(fontSize);
     t->SetColor(color);
     t->SetAlign(align);
+    return o;
+}
+
+SceneObject* Backdrop(Engine& engine, SceneObject* parent, const std::string& name) {
+    SceneObject* o = Fill(engine, parent, name);
+    auto* img = o->AddComponent<evolve::Image>();
+    img->color = palette::kBackdrop;  // no sprite: a plain colour edge to edge
+    img->raycastTarget = true;
     return o;
 }
 

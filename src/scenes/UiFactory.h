@@ -31,6 +31,9 @@ SceneObject* Image(Engine& engine, SceneObject* parent, const std::string& name,
 SceneObject* Text(Engine& engine, SceneObject* parent, const std::string& name, Place place,
                   const std::string& text, int fontSize = 28, Color color = {},
                   TextAlign align = TextAlign::Center);
+// A full-screen translucent plain colour that takes every press, so nothing reaches the board
+// while a panel or popup above it is open.
+SceneObject* Backdrop(Engine& engine, SceneObject* parent, const std::string& name);
 // A button: an image that takes presses, with an optional label child named name + "Label".
 SceneObject* Button(Engine& engine, SceneObject* parent, const std::string& name, Place place,
                     const std::string& sprite, const std::string& label,
