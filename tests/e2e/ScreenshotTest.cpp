@@ -1,7 +1,10 @@
 // Screenshots, the window and the missing display, through the real binary.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -109,6 +112,41 @@ TEST(Window, AWindowedRunQuitsThroughTheQuitSequenceAndStoresEverything) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(ReadPrefs(dir).size(), 70u);  // the defaults, flushed on the way out
     ExpectSceneDrawn(ReadPicture(dir.File("window.png")));
+}
+
+// A real X server (Xvfb): the window shows the loading screen, then the main scene, and a
+// termination (what the window manager's close does through SDL) runs the quit sequence, so
+// the board is counted and flushed.
+TEST(Window, UnderXvfbTheMainSceneComesUpAndTerminationRunsTheQuitSequence) {
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
+    DataDir dir;
+    const std::string display = ":" + std::to_string(90 + getpid() % 900);
+    const std::string sock = "/tmp/.X11-unix/X" + display.substr(1);
+    const std::string shot = dir.File("window-main.png");
+    std::ofstream(dir.File("window.txt")) << "wait 1\nscreenshot " << dir.File("window-loading.png")
+                                          << "\nwait 3.5\nscreenshot " << shot << "\nwait 120\n";
+    // Mesa and libdbus keep a few buffers for the life of a real window: leak checks off here.
+    const std::string cmd =
+        "Xvfb " + display + " -screen 0 600x1000x24 -nolisten tcp >/dev/null 2>&1 & xpid=$!; " +
+        "for i in $(seq 100); do [ -S " + sock + " ] && break; sleep 0.05; done; " +
+        "DISPLAY=" + display + " SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software " +
+        "SDL_AUDIODRIVER=dummy DBUS_SESSION_BUS_ADDRESS=disabled: ASAN_OPTIONS=detect_leaks=0 " +
+        EVOLVE_BINARY + " --data-dir " + dir.Path() + " --script " + dir.File("window.txt") + " >" +
+        dir.File("out.txt") + " 2>" + dir.File("err.txt") + " & gpid=$!; " +
+        "for i in $(seq 300); do [ -s " + shot + " ] && break; sleep 0.05; done; sleep 0.3; " +
+        "kill -TERM $gpid; wait $gpid; echo $? >" + dir.File("rc.txt") + "; kill $xpid; wait $xpid";
+    std::system(cmd.c_str());
+    std::ifstream rc(dir.File("rc.txt"));
+    int code = -1;
+    rc >> code;
+    std::ifstream err(dir.File("err.txt"));
+    std::string errText((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(code, 0) << errText;
+    ExpectSceneDrawn(ReadPicture(dir.File("window-loading.png")));
+    ExpectSceneDrawn(ReadPicture(shot));
+    auto prefs = ReadPrefs(dir);
+    EXPECT_EQ(prefs.count("BubbleCount"), 1u) << "the main scene counted its board on the way out";
+    EXPECT_EQ(prefs.count("objectCount30"), 1u);
 }
 
 }  // namespace
