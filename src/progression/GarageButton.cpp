@@ -83,10 +83,42 @@ float GarageButton::CoinPrice(int32_t r, int32_t p) {
 // --- tabs ----------------------------------------------------------------------------------
 
 void GarageButton::OnCreate() {
+    ReportSceneGaps();
     coins = GetAmount(Prefs(), keys::kCoins);
     diamonds = Prefs().GetInt(keys::kDiamonds);
     collectionClicked = false;
     OnBuyClicked();
+}
+
+void GarageButton::ReportSceneGaps() const {
+    // The shop runs with whatever the scene gives it; a missing part just stays as drawn (a
+    // missing template or pool is also reported at the purchase). Said once, at creation.
+    std::string missing;
+    auto need = [&missing](bool present, const std::string& name) {
+        if (!present) missing += " " + name;
+    };
+    need(bool(buyBtnText), "buyBtnText");
+    need(bool(collectionBtnText), "collectionBtnText");
+    need(bool(collectionScroll), "collectionScroll");
+    need(bool(notif), "notif");
+    for (int k = 1; k <= kPoolCount; ++k) {
+        need(bool(buyScroll[size_t(k)]), "buyScroll" + std::to_string(k));
+        for (int j = 1; j <= kPoolLevels[k]; ++j)
+            need(bool(buyArea[size_t(k)][size_t(j)]),
+                 "pool" + std::to_string(k) + "Lvl" + std::to_string(j) + "BuyArea");
+    }
+    for (int n = 1; n <= kShopLevels; ++n) {
+        const std::string lvl = "lvl" + std::to_string(n);
+        need(bool(lvlObj[size_t(n)]), lvl + "Obj");
+        need(lvlGasBtn[size_t(n)].Get<Button>() != nullptr, lvl + "GasBtn");
+        need(lvlCoinBtn[size_t(n)].Get<Button>() != nullptr, lvl + "CoinBtn");
+        need(lvlGasValueText[size_t(n)].Get<Text>() != nullptr, lvl + "GasValueText");
+        need(lvlValueText[size_t(n)].Get<Text>() != nullptr, lvl + "ValueText");
+        need(lvlPurchasedText[size_t(n)].Get<Text>() != nullptr, lvl + "PurchasedText");
+    }
+    for (int n = 1; n <= kLevelCount; ++n)
+        need(bool(collection[size_t(n)]), "collection" + std::to_string(n));
+    if (!missing.empty()) Log::Error("GarageButton: the scene lacks" + missing);
 }
 
 void GarageButton::SetTabColors(float buyAlpha, float collectionAlpha) {
@@ -121,6 +153,10 @@ void GarageButton::BuyScrollEnabler() {
 
 bool GarageButton::PlaceBought(int level) {
     Engine& engine = GetEngine();
+    // The spot is drawn before anything is looked up, so a purchase that fails on the scene
+    // still uses up its two draws and leaves the random sequence as a working one would.
+    int rx = engine.Rand().Range(-4, 3);
+    int ry = engine.Rand().Range(-6, 5);
     int pool = PoolOfLevel(level);
     SceneObject* original = lvlObj[size_t(level)].Get();
     SceneObject* poolObject = engine.Find(Keys().pools[size_t(pool)]);
@@ -129,8 +165,6 @@ bool GarageButton::PlaceBought(int level) {
                    " for level " + std::to_string(level) + "; nothing bought");
         return false;
     }
-    int rx = engine.Rand().Range(-4, 3);
-    int ry = engine.Rand().Range(-6, 5);
     Vec3 at = original->Position() + Vec3(PoolOffset(pool), 0, 0) + Vec3(float(rx), float(ry), 0);
     SceneObject* copy = engine.Spawn(original, at, SpawnRotation());
     copy->SetParent(poolObject, true);

@@ -61,6 +61,7 @@ private:
     // Spawns the bought object in its pool; false (logged) when the scene lacks a part.
     bool PlaceBought(int level);
     void SetTabColors(float buyAlpha, float collectionAlpha);
+    void ReportSceneGaps() const;
 
     bool collectionClicked = false;
     std::array<bool, kShopLevels + 1> opened{};

@@ -1,6 +1,9 @@
 #include "progression/MapAndUpgradesOpener.h"
 
+#include <string>
+
 #include "board/Engineer.h"
+#include "engine/Log.h"
 #include "engine/SceneObject.h"
 #include "platform/PreferenceStore.h"
 #include "progression/Manager.h"
@@ -28,6 +31,24 @@ int MapAndUpgradesOpener::BandOf(int maxLevel) {
 
 void MapAndUpgradesOpener::OnCreate() {
     notifierShowed.fill(false);
+    // Whatever the scene lacks simply never opens; said once, here, rather than every frame.
+    std::string missing;
+    auto need = [&missing](bool present, const std::string& name) {
+        if (!present) missing += " " + name;
+    };
+    for (int k = 1; k <= kPoolCount; ++k)
+        need(bool(MapButton[size_t(k)]), "MapButton" + std::to_string(k));
+    for (int b = 1; b <= 4; ++b) need(bool(mapBG[size_t(b)]), "mapBG" + std::to_string(b));
+    for (int e = 1; e <= 4; ++e) need(bool(Upgrade[size_t(e)]), "Upgrade" + std::to_string(e));
+    need(bool(Upgrade3Img[1]), "Upgrade3Img1");
+    need(bool(Upgrade3Img[2]), "Upgrade3Img2");
+    need(bool(Notifier), "Notifier");
+    need(bool(engineerFill), "engineerFill");
+    need(bool(engineerFillBG), "engineerFillBG");
+    need(bool(upgradeButton), "upgradeButton");
+    need(Object().GetComponent<Engineer>() != nullptr, "Engineer");
+    need(Object().GetComponent<Manager>() != nullptr, "Manager");
+    if (!missing.empty()) Log::Error("MapAndUpgradesOpener: the scene lacks" + missing);
 }
 
 void MapAndUpgradesOpener::OnFrame() {

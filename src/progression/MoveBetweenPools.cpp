@@ -1,6 +1,7 @@
 #include "progression/MoveBetweenPools.h"
 
 #include "engine/Engine.h"
+#include "engine/Log.h"
 
 namespace evolve {
 
@@ -12,7 +13,7 @@ void MoveBetweenPools::OnCreate() {
 
 void MoveBetweenPools::ToPool(int pool) {
     if (pool < 1 || pool > kPoolCount) return;
-    SceneObject* cam = mainCam.Get();
+    SceneObject* cam = CameraObject();
     if (!cam) return;
     // Only an exact stop counts as being there: a tap mid-glide always registers.
     if (cam->Position().x == PoolOffset(pool)) return;
@@ -21,7 +22,7 @@ void MoveBetweenPools::ToPool(int pool) {
 }
 
 void MoveBetweenPools::OnFrame() {
-    SceneObject* cam = mainCam.Get();
+    SceneObject* cam = CameraObject();
     if (!cam) return;
     // Pending moves are never dropped: the lowest pool goes first, the others follow.
     for (int k = 1; k <= kPoolCount; ++k) {
@@ -40,6 +41,16 @@ void MoveBetweenPools::OnFrame() {
             break;
         }
     }
+}
+
+SceneObject* MoveBetweenPools::CameraObject() {
+    SceneObject* cam = mainCam.Get();
+    // A scene set up without its camera: said once, then the map buttons just do nothing.
+    if (!cam && !cameraMissingLogged) {
+        Log::Error("MoveBetweenPools: no main camera; the map buttons cannot move the view");
+        cameraMissingLogged = true;
+    }
+    return cam;
 }
 
 }  // namespace evolve

@@ -36,8 +36,11 @@ public:
     bool Pending(int pool) const { return to[size_t(pool)]; }
 
 private:
+    SceneObject* CameraObject();
+
     Vec3 velocity{0, 0, 0};  // carried from glide to glide, never reset
     std::array<bool, kPoolCount + 1> to{};
+    bool cameraMissingLogged = false;
 };
 
 }  // namespace evolve

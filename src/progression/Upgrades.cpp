@@ -1,6 +1,7 @@
 #include "progression/Upgrades.h"
 
 #include <span>
+#include <string>
 
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
@@ -140,6 +141,19 @@ int32_t& Upgrades::FieldOf(int entry) {
         default:
             return manager;
     }
+}
+
+void Upgrades::OnCreate() {
+    // A scene set up without some part of an entry still runs; the entry just stays as the
+    // scene drew it. Said once, here, rather than every frame.
+    std::string missing;
+    for (int entry = 1; entry <= kEntries; ++entry) {
+        const std::string n = std::to_string(entry);
+        if (!UpgradeTxt[size_t(entry)].Get<Text>()) missing += " Upgrade" + n + "Txt";
+        if (!UpgradePriceTxt[size_t(entry)].Get<Text>()) missing += " Upgrade" + n + "PriceTxt";
+        if (!UpgradeBtn[size_t(entry)].Get<Button>()) missing += " Upgrade" + n + "Btn";
+    }
+    if (!missing.empty()) Log::Error("Upgrades: the scene lacks" + missing);
 }
 
 void Upgrades::OnFrame() {

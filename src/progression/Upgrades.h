@@ -39,6 +39,7 @@ public:
     int32_t manager = 0;
     int32_t currentBase = 0;
 
+    void OnCreate() override;
     void OnFrame() override;
 
     // Bound to the buy buttons of entries 1 .. 5 (entry 5 does nothing).

@@ -1,5 +1,7 @@
 #include "services/AdController.h"
 
+#include <memory>
+
 #include "engine/Engine.h"
 #include "platform/Amount.h"
 #include "platform/PreferenceStore.h"
@@ -27,13 +29,19 @@ void AdController::OnCreate() {
 void AdController::ShowRewardedAdForManager() {
     if (!rewardBasedVideo) return;
     // The reward may arrive on the ads service's thread and after this scene is gone: it
-    // reaches the controller through the main-thread queue and a checked handle.
+    // reaches the controller through the main-thread queue and a checked handle. A service
+    // that reports the same reward twice still pays this showing only once; the flag is only
+    // touched on the main thread.
     Engine* engine = &GetEngine();
     ObjectRef self = Object().Ref();
-    rewardBasedVideo->Show([engine, self] {
-        engine->PostToMainThread([self] {
-            if (AdController* ad = self.Get<AdController>())
-                ad->HandleRewardBasedVideoRewardedForManager();
+    auto paid = std::make_shared<bool>(false);
+    rewardBasedVideo->Show([engine, self, paid] {
+        engine->PostToMainThread([self, paid] {
+            if (*paid) return;
+            AdController* ad = self.Get<AdController>();
+            if (!ad) return;
+            *paid = true;
+            ad->HandleRewardBasedVideoRewardedForManager();
         });
     });
 }

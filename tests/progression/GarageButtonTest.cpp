@@ -4,6 +4,7 @@
 
 #include "ProgressionWorld.h"
 #include "board/RandomMovement.h"
+#include "engine/Random.h"
 #include "progression/GarageButton.h"
 #include "progression/MoveBetweenPools.h"
 #include "support/LogCapture.h"
@@ -41,6 +42,8 @@ TEST(GarageButton, DiamondPurchasesChargeThreeTimesTheCounterAndPlaceTheObject) 
     for (SceneObject* o : bought) {
         EXPECT_EQ(o->Parent(), w.ctx.pools[1]);
         EXPECT_EQ(o->LocalScale(), Vec3(1, 1, 1));
+        Quat tilt = SpawnRotation();
+        EXPECT_NEAR(std::abs(glm::dot(o->Rotation(), tilt)), 1.0f, 1e-6f);
         EXPECT_FALSE(o->GetComponent<RandomMovement>()->Enabled());
     }
 }
@@ -186,9 +189,12 @@ TEST(GarageButton, OffersAndCollectionFollowTheHighestLevel) {
     }
 }
 
-TEST(GarageButton, LoweringTheLevelHidesNothingButStopsTheCoinButton) {
-    ShopWorld w(11);
+TEST(GarageButton, RaisingTheLevelOffersTheNextOneAndLoweringHidesNothing) {
+    ShopWorld w(10);
     w.SetCoins(INT64_MAX / 2);
+    w.Frame();
+    EXPECT_FALSE(w.FindAny("Pool2Lvl3BuyArea")->ActiveSelf());
+    w.prefs.SetInt("maxLevel", 11);
     w.Frame();
     EXPECT_TRUE(w.FindAny("Pool2Lvl3BuyArea")->ActiveSelf());
     EXPECT_TRUE(w.ButtonOn("Lvl9CoinBtn"));
@@ -301,18 +307,40 @@ TEST(GarageButton, TheBuyListScrollsByDragAndWheelAndPressesStayOffTheBoard) {
     EXPECT_EQ(before - w.Coins(), 40000);
 }
 
-TEST(GarageButton, AMissingTemplateIsLoggedAndCostsNothing) {
-    ShopWorld w;
-    LogCapture log;
-    w.Shop().lvlObj[4] = ObjectRef();
-    w.prefs.SetInt("diamonds", 10);
-    w.SetCoins(100000);
-    w.Shop().OnBuyClickedGas(4);
-    w.Shop().OnBuyClickedCoin(4);
-    EXPECT_EQ(w.prefs.GetInt("diamonds"), 10);
-    EXPECT_EQ(w.Coins(), 100000);
-    EXPECT_EQ(w.prefs.GetInt("purchased4"), 0);
-    EXPECT_TRUE(log.Contains({"GarageButton", "level 4"}));
+TEST(GarageButton, AMissingTemplateOrPoolIsLoggedAndCostsNothingButUsesItsDraws) {
+    struct Case {
+        bool dropTemplate;  // otherwise the pool object goes
+        const char* logged;
+    };
+    const Case cases[] = {{true, "template"}, {false, "pool object"}};
+    for (const Case& c : cases) {
+        ShopWorld w;
+        LogCapture log;
+        if (c.dropTemplate)
+            w.Shop().lvlObj[4] = ObjectRef();
+        else
+            w.ctx.pools[1]->SetActive(false);  // "Pool1" is no longer found
+        w.prefs.SetInt("diamonds", 10);
+        w.SetCoins(100000);
+        for (bool gas : {true, false}) {
+            // A working purchase draws its x and then its y offset; a failing one does too.
+            Random expected = w.engine.Rand();
+            expected.Range(-4, 3);
+            expected.Range(-6, 5);
+            if (gas)
+                w.Shop().OnBuyClickedGas(4);
+            else
+                w.Shop().OnBuyClickedCoin(4);
+            EXPECT_EQ(w.engine.Rand().Range(0, 1 << 30), expected.Range(0, 1 << 30))
+                << c.logged << " " << gas;
+        }
+        SCOPED_TRACE(c.logged);
+        EXPECT_EQ(w.prefs.GetInt("diamonds"), 10);
+        EXPECT_EQ(w.Coins(), 100000);
+        EXPECT_EQ(w.prefs.GetInt("purchased4"), 0);
+        EXPECT_TRUE(w.Bought(4).empty());
+        EXPECT_TRUE(log.Contains({"GarageButton", c.logged, "level 4"}));
+    }
 }
 
 }  // namespace

@@ -15,9 +15,9 @@ public:
     bool IsLoaded() const override { return true; }
     void Show(std::function<void()> onReward) override {
         ++shows;
-        if (rewards) onReward();
+        for (int i = 0; i < rewards; ++i) onReward();
     }
-    bool rewards = true;
+    int rewards = 1;  // how often the service reports the reward of one showing
     int shows = 0;
 };
 
@@ -194,10 +194,11 @@ TEST(Manager, WithoutAVideoTheVideoCollectLeavesTheAmountOnOffer) {
 }
 
 TEST(Manager, AVideoCollectPaysTheAmountOnceWhenTheRewardArrives) {
-    for (bool rewarded : {true, false}) {
+    // No reward, one, and a service that reports the same reward twice.
+    for (int rewards : {1, 0, 2}) {
         ManagerWorld w;
         LoadedVideo video;
-        video.rewards = rewarded;
+        video.rewards = rewards;
         w.ctx.gameController->GetComponent<AdController>()->rewardBasedVideo = &video;
         w.prefs.SetString("cps", "10");
         w.prefs.SetInt("manager", 24);
@@ -207,7 +208,7 @@ TEST(Manager, AVideoCollectPaysTheAmountOnceWhenTheRewardArrives) {
         ASSERT_TRUE(w.Click("DoubleBtn"));
         w.Frames(2);  // the reward reaches the store through the main-thread queue
         EXPECT_EQ(video.shows, 1);
-        EXPECT_EQ(w.Coins(), rewarded ? 100 + 36000 : 100);
+        EXPECT_EQ(w.Coins(), rewards > 0 ? 100 + 36000 : 100) << rewards;
         EXPECT_EQ(Manager::coinForAds, 36000);
         EXPECT_FALSE(w.Active("ManagerMenu"));
         EXPECT_EQ(w.M().coinEarned, 0);

@@ -47,6 +47,7 @@ TEST(MapAndUpgradesOpener, EachBandShowsItsObjectsAndExactlyOneMapBackground) {
     };
     const Case cases[] = {
         {-1, {}},
+        {1, {}},
         {2, {}},
         {3, {"Upgrade1", "UpgradeButton"}},
         {4, {"Upgrade1", "UpgradeButton"}},
@@ -64,6 +65,11 @@ TEST(MapAndUpgradesOpener, EachBandShowsItsObjectsAndExactlyOneMapBackground) {
         ProgressionWorld w(c.maxLevel);
         w.Frame();
         EXPECT_EQ(Shown(w), c.shown) << "maxLevel " << c.maxLevel;
+        // Both start switched off in the scene; below level 7 they stay so.
+        EXPECT_EQ(w.ctx.gameController->GetComponent<Engineer>()->Enabled(), c.maxLevel >= 7)
+            << "maxLevel " << c.maxLevel;
+        EXPECT_EQ(w.ctx.gameController->GetComponent<Manager>()->Enabled(), c.maxLevel >= 11)
+            << "maxLevel " << c.maxLevel;
     }
 }
 

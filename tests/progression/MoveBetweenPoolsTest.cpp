@@ -3,6 +3,7 @@
 
 #include "ProgressionWorld.h"
 #include "progression/MoveBetweenPools.h"
+#include "support/LogCapture.h"
 
 namespace evolve::test {
 namespace {
@@ -114,6 +115,31 @@ TEST(MoveBetweenPools, EachCreationPointsTheFlagsBackAtPoolOne) {
     MoveBetweenPools::map = Only(4);  // left over from an earlier load of the scene
     ProgressionWorld w(1);
     EXPECT_EQ(MoveBetweenPools::map, Only(1));
+}
+
+// The flags, not the camera, pick the shop's scroll: a scene that starts the camera over pool
+// 4 still shows pool 1's buy scroll from the first frame.
+TEST(MoveBetweenPools, TheShopStartsOnPoolOneWhereverTheCameraStarts) {
+    MoveBetweenPools::map = Only(4);
+    ProgressionWorld w(30, PoolOffset(4));
+    ASSERT_EQ(w.CameraPosition(), Vec3(PoolOffset(4), 0, -10));
+    w.OpenShop();
+    for (int k = 1; k <= kPoolCount; ++k)
+        EXPECT_EQ(w.FindAny("BuyScroll" + std::to_string(k))->ActiveSelf(), k == 1) << k;
+}
+
+TEST(MoveBetweenPools, WithoutACameraTheButtonsDoNothingAndSaySoOnce) {
+    PoolsWorld w;
+    LogCapture log;
+    w.Mover().mainCam = ObjectRef();
+    ASSERT_TRUE(w.Click("MapButton3"));
+    w.Frames(3);
+    EXPECT_FALSE(w.Mover().Pending(3));
+    EXPECT_EQ(MoveBetweenPools::map, Only(1));
+    EXPECT_EQ(w.CameraPosition(), Vec3(0, 0, -10));
+    int lines = 0;
+    for (const std::string& line : log.Lines()) lines += line.find("no main camera") != line.npos;
+    EXPECT_EQ(lines, 1);
 }
 
 }  // namespace

@@ -13,12 +13,12 @@
 
 namespace evolve::test {
 
-ProgressionWorld::ProgressionWorld(int maxLevel) {
+ProgressionWorld::ProgressionWorld(int maxLevel, float cameraX) {
     WriteFirstLaunchDefaults(prefs);
     prefs.SetInt("maxLevel", maxLevel);
     ctx.camera = engine.CreateObject(names::kMainCamera);
     ctx.camera->SetTag(names::kMainCameraTag);
-    ctx.camera->SetLocalPosition(Vec3(0, 0, -10));
+    ctx.camera->SetLocalPosition(Vec3(cameraX, 0, -10));
     ctx.camera->AddComponent<Camera>()->orthographicSize = 11.0f;
     for (int k = 1; k <= kPoolCount; ++k) {
         ctx.pools[size_t(k)] = engine.CreateObject(PoolName(k));

@@ -12,7 +12,8 @@ namespace evolve::test {
 // bar and components, reached by name and through clicks like a player would.
 class ProgressionWorld : public TestWorld {
 public:
-    explicit ProgressionWorld(int maxLevel = -1);
+    // cameraX: where the scene starts the main camera (pool 1 unless a test says otherwise).
+    explicit ProgressionWorld(int maxLevel = -1, float cameraX = 0);
 
     MainSceneContext ctx;
 
