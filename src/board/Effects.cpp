@@ -100,6 +100,12 @@ int64_t AddSaturating(int64_t a, int64_t b) {
     return r;
 }
 
+void LogOnce(bool& reported, const std::string& line) {
+    if (reported) return;
+    reported = true;
+    Log::Error(line);
+}
+
 float UsablePeriod(int32_t period, int32_t& reported, const char* who, const char* key) {
     if (period > 0) return float(period);
     if (period != reported) {

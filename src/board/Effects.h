@@ -48,6 +48,11 @@ void AddToStoredInt(PreferenceStore& prefs, std::string_view key, int32_t n);
 // a + b, stopping at the 64-bit ends instead of wrapping (an edited store can hold anything).
 int64_t AddSaturating(int64_t a, int64_t b);
 
+// Logs the line unless `reported` is already set, and sets it: components that retry every
+// frame report a lasting fault once instead of sixty times a second. Clear the flag when the
+// fault is gone.
+void LogOnce(bool& reported, const std::string& line);
+
 // A timer period of 0 or less would fill the indicator at once (or never); such a stored
 // value counts as one second, logged once per new value.
 float UsablePeriod(int32_t period, int32_t& reported, const char* who, const char* key);

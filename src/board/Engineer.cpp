@@ -6,7 +6,6 @@
 #include "board/Effects.h"
 #include "economy/Levels.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
 #include "engine/Physics2D.h"
 #include "platform/PreferenceStore.h"
 #include "state/PrefKeys.h"
@@ -33,6 +32,7 @@ void Engineer::OnFrame() {
     float seconds = UsablePeriod(period, reportedPeriod, "Engineer", keys::kEngineer);
 
     if (auto* fill = engineerImageToBeFilled.Get<Image>()) {
+        reportedNoIndicator = false;
         if (fill->Fill() < 1) {
             fill->SetFill(fill->Fill() + float(engine.Time().deltaTime) / seconds);
         }
@@ -49,6 +49,8 @@ void Engineer::OnFrame() {
                 SpawnEngineer(x, y);
             }
         }
+    } else {
+        LogOnce(reportedNoIndicator, "Engineer: no fill indicator; no engineer comes");
     }
     MergeWithEngineer();
     for (auto& found : levels) found.clear();  // no pointer outlives the frame
@@ -59,9 +61,11 @@ void Engineer::SpawnEngineer(int x, int y) {
     const SceneObject* original = engineer.Get();
     SceneObject* pool = PoolObject(engine, 1);
     if (!original || !pool) {
-        Log::Error("Engineer: no engineer template or no Pool1; no engineer comes");
+        LogOnce(reportedNoEngineer,
+                "Engineer: no engineer template or no Pool1; no engineer comes");
         return;
     }
+    reportedNoEngineer = false;
     if (auto* fill = engineerImageToBeFilled.Get<Image>()) fill->SetFill(0);
     SceneObject* copy =
         engine.Spawn(original, original->Position() + Vec3(float(x), float(y), 0), SpawnRotation());
@@ -108,10 +112,11 @@ void Engineer::MergeWithEngineer() {
     const SceneObject* result = lvlObj[size_t(level + 1)].Get();
     SceneObject* parent = PoolObject(engine, level == kTopLevel ? 2 : 1);
     if (!result || !parent) {
-        Log::Error("Engineer: no template or pool for level " + std::to_string(level + 1) +
-                   "; the pair stays");
+        LogOnce(reportedNoResult, "Engineer: no template or pool for level " +
+                                      std::to_string(level + 1) + "; the pair stays");
         return;
     }
+    reportedNoResult = false;
     engine.Destroy(a);
     engine.Destroy(b);
     DragAndDrop::diamondEarnCount += 1;

@@ -43,6 +43,9 @@ private:
 
     std::array<std::vector<SceneObject*>, kTopLevel + 1> levels;  // this frame's finds
     int32_t reportedPeriod = 1;
+    bool reportedNoIndicator = false;
+    bool reportedNoEngineer = false;  // latched until an engineer is placed again
+    bool reportedNoResult = false;    // latched until a merge succeeds again
 };
 
 }  // namespace evolve

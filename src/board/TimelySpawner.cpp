@@ -3,7 +3,6 @@
 #include "board/Effects.h"
 #include "economy/Levels.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
 #include "platform/PreferenceStore.h"
 #include "state/PrefKeys.h"
 
@@ -15,7 +14,11 @@ void TimelySpawner::OnFrame() {
     period = Prefs().GetInt(keys::kBaseSpawnTime);
     float seconds = UsablePeriod(period, reportedPeriod, "TimelySpawner", keys::kBaseSpawnTime);
     auto* fill = bubbleImageToBeFilled.Get<Image>();
-    if (!fill) return;
+    if (!fill) {
+        LogOnce(reportedNoIndicator, "TimelySpawner: no fill indicator; no bubbles come");
+        return;
+    }
+    reportedNoIndicator = false;
     Engine& engine = GetEngine();
     if (fill->Fill() < 1) {
         fill->SetFill(fill->Fill() + (1.0f / seconds) * float(engine.Time().deltaTime));
@@ -27,9 +30,11 @@ void TimelySpawner::OnFrame() {
     const SceneObject* original = baseSpawnObj.Get();
     SceneObject* pool = PoolObject(engine, 1);
     if (!original || !pool) {
-        Log::Error("TimelySpawner: no bubble template or no Pool1; bubble skipped");
+        LogOnce(reportedNoTemplate,
+                "TimelySpawner: no bubble template or no Pool1; bubble skipped");
         return;
     }
+    reportedNoTemplate = false;
     SceneObject* copy =
         engine.Spawn(original, original->Position() + Vec3(float(x), float(y), 0), SpawnRotation());
     copy->SetLocalScale(Vec3(2, 2, 0));

@@ -21,7 +21,9 @@ public:
     void OnFrame() override;
 
 private:
-    int32_t reportedPeriod = 1;  // the last unusable period that was logged
+    int32_t reportedPeriod = 1;        // the last unusable period that was logged
+    bool reportedNoIndicator = false;  // LogOnce latches, cleared once the value is back
+    bool reportedNoTemplate = false;
 };
 
 }  // namespace evolve

@@ -49,6 +49,45 @@ TEST(CoinScript, AnObjectPaysItsLevelAtItsFirstFrameAndEveryThreeSecondsWithASqu
     EXPECT_EQ(w.Coins(), 4);
 }
 
+// Whatever size the object had (a base-level 3 object comes out of its bubble at 1.2), each
+// squash steps through the same three scales, the tap one slower, and ends at board size.
+TEST(CoinScript, BothSquashesStepAfterTheirWaitAndEndAtBoardSize) {
+    struct Case {
+        bool tap;
+        double wait;
+    } cases[] = {{false, 0.1}, {true, 0.15}};
+    for (const Case& c : cases) {
+        BoardWorld w;
+        w.frameTime = 1.0 / 64;
+        SceneObject* o = w.Put(3, {0, 0});
+        w.Seconds(1);  // the first income squash is over
+        const Vec3 odd(1.2f, 1.2f, 0);
+        o->SetLocalScale(odd);
+        if (c.tap) {
+            w.Tap({0, 0});
+        } else {
+            while (o->LocalScale() == odd) w.Frame();  // the payment at 3 s
+        }
+        double started = w.engine.Time().time;
+        std::vector<Vec3> steps{o->LocalScale()};
+        std::vector<double> at;
+        while (w.engine.Time().time < started + 3 * c.wait) {
+            w.Frame();
+            if (o->LocalScale() != steps.back()) {
+                steps.push_back(o->LocalScale());
+                at.push_back(w.engine.Time().time - started);
+            }
+        }
+        EXPECT_EQ(steps, (std::vector<Vec3>{{0.6f, 0.4f, 1}, {0.6f, 0.5f, 1}, {0.6f, 0.6f, 1}}))
+            << c.tap;
+        ASSERT_EQ(at.size(), 2u) << c.tap;
+        for (size_t i = 0; i < at.size(); ++i) {
+            double waits = double(i + 1);
+            EXPECT_NEAR(at[i], c.wait * waits, waits * w.frameTime + 1e-9) << c.tap;
+        }
+    }
+}
+
 TEST(CoinScript, IncomePaysTheFixedTableWhileATapPaysTheStoredRate) {
     BoardWorld w;
     w.prefs.SetInt("cps12", 7);

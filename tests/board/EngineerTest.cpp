@@ -184,6 +184,28 @@ TEST(Engineer, APeriodOfZeroOrLessCountsAsOneSecondWithALogLine) {
     EXPECT_TRUE(log.Contains({"Engineer", "\"engineer\"", "0"}));
 }
 
+// A full indicator tries again every frame; a missing scene value is one log line, not a
+// flood, and the pair stays on the board.
+TEST(Engineer, AMissingSceneValueIsLoggedOnceAndThePairStays) {
+    for (const char* missing : {"engineer", "lvl2Obj", "indicator"}) {
+        EngineerWorld w;
+        LogCapture log;
+        std::string what = missing;
+        if (what == "engineer") w.engineer->engineer = ObjectRef();
+        if (what == "lvl2Obj") w.engineer->lvlObj[2] = ObjectRef();
+        if (what == "indicator") w.engineer->engineerImageToBeFilled = ObjectRef();
+        w.Put(1, {-1, -1});
+        w.Put(1, {1, 1});
+        w.Seconds(8);
+        size_t lines = 0;
+        for (const auto& l : log.Lines()) lines += l.find("Engineer: no") != std::string::npos;
+        EXPECT_EQ(lines, 1u) << missing;
+        EXPECT_EQ(w.Count("1"), 2u) << missing;
+        EXPECT_EQ(w.Count("2"), 0u) << missing;
+        EXPECT_EQ(DragAndDrop::diamondEarnCount, 0) << missing;
+    }
+}
+
 // The engineer runs before the drag in each frame (as in the scene): the object it merges
 // away while the player holds it is gone for the drop, which must not merge it again with
 // another object in reach.

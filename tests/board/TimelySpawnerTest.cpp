@@ -110,5 +110,28 @@ TEST(TimelySpawner, APeriodOfZeroOrLessCountsAsOneSecondWithOneLogLine) {
     }
 }
 
+// The timer keeps running without its template (one log line, however many periods pass);
+// without its indicator nothing can fill.
+TEST(TimelySpawner, AMissingSceneValueIsLoggedOnceAndNoBubbleComes) {
+    for (bool templateMissing : {true, false}) {
+        SpawnWorld w;
+        LogCapture log;
+        w.prefs.SetInt("baseSpawnTime", 1);
+        if (templateMissing) {
+            w.spawner->baseSpawnObj = ObjectRef();
+        } else {
+            w.spawner->bubbleImageToBeFilled = ObjectRef();
+        }
+        w.Seconds(5.5);
+        EXPECT_EQ(w.Count("Bubble"), 0u) << templateMissing;
+        size_t lines = 0;
+        for (const auto& l : log.Lines()) lines += l.find("TimelySpawner: no") != std::string::npos;
+        EXPECT_EQ(lines, 1u) << templateMissing;
+        if (templateMissing) {
+            EXPECT_LT(w.Fill(), 0.6f);  // emptied at each full second
+        }
+    }
+}
+
 }  // namespace
 }  // namespace evolve::test
