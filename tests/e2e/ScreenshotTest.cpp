@@ -126,14 +126,15 @@ TEST(Window, UnderXvfbTheMainSceneComesUpAndTerminationRunsTheQuitSequence) {
     std::ofstream(dir.File("window.txt")) << "wait 1\nscreenshot " << dir.File("window-loading.png")
                                           << "\nwait 3.5\nscreenshot " << shot << "\nwait 120\n";
     // Mesa and libdbus keep a few buffers for the life of a real window: leak checks off here.
+    // Generous waits (20 s for the server, 60 s for the main scene): CI machines may be slow.
     const std::string cmd =
         "Xvfb " + display + " -screen 0 600x1000x24 -nolisten tcp >/dev/null 2>&1 & xpid=$!; " +
-        "for i in $(seq 100); do [ -S " + sock + " ] && break; sleep 0.05; done; " +
+        "for i in $(seq 400); do [ -S " + sock + " ] && break; sleep 0.05; done; " +
         "DISPLAY=" + display + " SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software " +
         "SDL_AUDIODRIVER=dummy DBUS_SESSION_BUS_ADDRESS=disabled: ASAN_OPTIONS=detect_leaks=0 " +
         EVOLVE_BINARY + " --data-dir " + dir.Path() + " --script " + dir.File("window.txt") + " >" +
         dir.File("out.txt") + " 2>" + dir.File("err.txt") + " & gpid=$!; " +
-        "for i in $(seq 300); do [ -s " + shot + " ] && break; sleep 0.05; done; sleep 0.3; " +
+        "for i in $(seq 1200); do [ -s " + shot + " ] && break; sleep 0.05; done; sleep 0.3; " +
         "kill -TERM $gpid; wait $gpid; echo $? >" + dir.File("rc.txt") + "; kill $xpid; wait $xpid";
     std::system(cmd.c_str());
     std::ifstream rc(dir.File("rc.txt"));
