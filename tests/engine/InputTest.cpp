@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "PointerLog.h"
 #include "engine/Camera.h"
 #include "support/TestWorld.h"
 
@@ -10,24 +11,6 @@ namespace evolve::test {
 namespace {
 
 using ::testing::ElementsAreArray;
-
-// Writes what the world saw of the pointer each frame: P(ressed) H(eld) R(eleased), '-' for
-// nothing, and the screen position.
-class PointerWatcher : public Component {
-    EVOLVE_COMPONENT(PointerWatcher)
-public:
-    std::vector<std::string> frames;
-    std::vector<Vec2> positions;
-    void OnFrame() override {
-        const Input& in = GetEngine().GetInput();
-        std::string s;
-        if (in.Pressed()) s += "P";
-        if (in.Held()) s += "H";
-        if (in.Released()) s += "R";
-        frames.push_back(s.empty() ? "-" : s);
-        positions.push_back(in.ScreenPosition());
-    }
-};
 
 struct PointerCase {
     const char* name;
@@ -41,7 +24,7 @@ class PointerFrames : public ::testing::TestWithParam<PointerCase> {};
 TEST_P(PointerFrames, ShowPressHoldAndReleaseOncePerChange) {
     const PointerCase& c = GetParam();
     TestWorld world;
-    auto* watcher = world.engine.CreateObject("Watcher")->AddComponent<PointerWatcher>();
+    auto* watcher = world.engine.CreateObject("Watcher")->AddComponent<PointerLog>();
     Input& in = world.engine.GetInput();
     float x = 0;
     for (const std::string& events : c.eventsBeforeFrame) {
@@ -71,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Input, PositionFollowsTheEventsOfEachFrame) {
     TestWorld world;
-    auto* watcher = world.engine.CreateObject("Watcher")->AddComponent<PointerWatcher>();
+    auto* watcher = world.engine.CreateObject("Watcher")->AddComponent<PointerLog>();
     Input& in = world.engine.GetInput();
     in.PushDown({10, 20});
     world.Frame();
@@ -80,10 +63,10 @@ TEST(Input, PositionFollowsTheEventsOfEachFrame) {
     world.Frame();
     in.PushUp({70, 80});
     world.Frame();
-    ASSERT_EQ(watcher->positions.size(), 3u);
-    EXPECT_EQ(watcher->positions[0], Vec2(10, 20));
-    EXPECT_EQ(watcher->positions[1], Vec2(50, 60));
-    EXPECT_EQ(watcher->positions[2], Vec2(70, 80)) << "the release happens where it happens";
+    ASSERT_EQ(watcher->screen.size(), 3u);
+    EXPECT_EQ(watcher->screen[0], Vec2(10, 20));
+    EXPECT_EQ(watcher->screen[1], Vec2(50, 60));
+    EXPECT_EQ(watcher->screen[2], Vec2(70, 80)) << "the release happens where it happens";
 }
 
 TEST(Input, WheelCountsOnlyInTheFrameItTurned) {
@@ -139,7 +122,7 @@ TEST_F(CameraView, ScreenAndViewportCornersMapToTheVisibleWorld) {
 }
 
 TEST_F(CameraView, ThePointerReachesComponentsAtTheWorldPointPressed) {
-    auto* watcher = world.engine.CreateObject("Watcher")->AddComponent<PointerWatcher>();
+    auto* watcher = world.engine.CreateObject("Watcher")->AddComponent<PointerLog>();
     world.Press({14.5f, 0.25f});
     world.Frame();
     ASSERT_EQ(watcher->frames.back(), "PH");

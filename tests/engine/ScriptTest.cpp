@@ -7,6 +7,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "PointerLog.h"
 #include "engine/Camera.h"
 #include "engine/Frontend.h"
 #include "engine/Script.h"
@@ -17,23 +18,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-// What the world saw each frame: P/H/R (or '-') and the pointer's world position.
-class PointerLog : public Component {
-    EVOLVE_COMPONENT(PointerLog)
-public:
-    std::vector<std::string> frames;
-    std::vector<Vec2> at;
-    void OnFrame() override {
-        const Input& in = GetEngine().GetInput();
-        std::string s;
-        if (in.Pressed()) s += "P";
-        if (in.Held()) s += "H";
-        if (in.Released()) s += "R";
-        frames.push_back(s.empty() ? "-" : s);
-        at.push_back(GetEngine().ScreenToWorld(in.ScreenPosition()));
-    }
-};
 
 struct ScriptRun {
     Script::Status status;
@@ -51,7 +35,7 @@ protected:
         pointer = e.CreateObject("Board")->AddComponent<PointerLog>();
         world.Frame();
         pointer->frames.clear();
-        pointer->at.clear();
+        pointer->world.clear();
     }
 
     // Runs the script the way the main loop does, frame by frame, until it ends.
@@ -135,7 +119,7 @@ TEST_F(ScriptWorld, TapIsAPressFrameThenAReleaseFrameAtTheWorldPoint) {
     ASSERT_EQ(run.status, Script::Status::Finished) << run.error;
     EXPECT_EQ(run.frames, 2);
     EXPECT_THAT(pointer->frames, ElementsAre("PH", "R"));
-    for (Vec2 p : pointer->at) {
+    for (Vec2 p : pointer->world) {
         EXPECT_NEAR(p.x, 1.5f, 1e-3f);
         EXPECT_NEAR(p.y, -2.0f, 1e-3f);
     }
@@ -145,7 +129,7 @@ TEST_F(ScriptWorld, DragPressesMovesOverNFramesAndReleasesAtTheEnd) {
     for (int n : {1, 4, 10}) {
         SCOPED_TRACE(n);
         pointer->frames.clear();
-        pointer->at.clear();
+        pointer->world.clear();
         std::string text = "drag -2 0 2 1";
         if (n != 10) text += " " + std::to_string(n);  // 10 is the default
         ScriptRun run = Run(text + "\n");
@@ -155,13 +139,13 @@ TEST_F(ScriptWorld, DragPressesMovesOverNFramesAndReleasesAtTheEnd) {
         for (int i = 0; i < n; ++i) expected.push_back("H");
         expected.push_back("R");
         EXPECT_EQ(pointer->frames, expected);
-        ASSERT_EQ(pointer->at.size(), size_t(n + 2));
-        EXPECT_NEAR(pointer->at.front().x, -2, 1e-3f);
+        ASSERT_EQ(pointer->world.size(), size_t(n + 2));
+        EXPECT_NEAR(pointer->world.front().x, -2, 1e-3f);
         for (int i = 1; i <= n; ++i) {
-            EXPECT_NEAR(pointer->at[i].x, -2 + 4.0f * float(i) / float(n), 1e-3f);
-            EXPECT_NEAR(pointer->at[i].y, float(i) / float(n), 1e-3f);
+            EXPECT_NEAR(pointer->world[i].x, -2 + 4.0f * float(i) / float(n), 1e-3f);
+            EXPECT_NEAR(pointer->world[i].y, float(i) / float(n), 1e-3f);
         }
-        EXPECT_NEAR(pointer->at.back().x, 2, 1e-3f);
+        EXPECT_NEAR(pointer->world.back().x, 2, 1e-3f);
     }
 }
 
@@ -169,8 +153,8 @@ TEST_F(ScriptWorld, PressMoveReleaseAreOneFrameEach) {
     ScriptRun run = Run("press 0 0\nframes 1\nmove 1 1\nframes 1\nrelease\nframes 1\n");
     ASSERT_EQ(run.status, Script::Status::Finished) << run.error;
     EXPECT_THAT(pointer->frames, ElementsAre("PH", "H", "R"));
-    EXPECT_NEAR(pointer->at[1].x, 1, 1e-3f);
-    EXPECT_NEAR(pointer->at[2].x, 1, 1e-3f) << "released where the pointer is";
+    EXPECT_NEAR(pointer->world[1].x, 1, 1e-3f);
+    EXPECT_NEAR(pointer->world[2].x, 1, 1e-3f) << "released where the pointer is";
 }
 
 TEST_F(ScriptWorld, ClickTapsTheButtonThroughTheUiAndTheWorldSeesNothing) {
@@ -277,18 +261,18 @@ TEST_F(ScriptWorld, TapTagAndDragTagUseTheObjectsInFindOrder) {
     e.FindAllByTag("2")[0]->SetActive(false);  // inactive ones do not count
     ScriptRun run = Run("tap-tag 2 1\n");
     ASSERT_EQ(run.status, Script::Status::Finished) << run.error;
-    ASSERT_FALSE(pointer->at.empty());
-    EXPECT_NEAR(pointer->at.front().x, 3, 1e-3f);
+    ASSERT_FALSE(pointer->world.empty());
+    EXPECT_NEAR(pointer->world.front().x, 3, 1e-3f);
 
     pointer->frames.clear();
-    pointer->at.clear();
+    pointer->world.clear();
     run = Run("drag-tag 2 1 0\n");
     ASSERT_EQ(run.status, Script::Status::Finished) << run.error;
     ASSERT_FALSE(pointer->frames.empty());
     EXPECT_EQ(pointer->frames.front(), "PH");
     EXPECT_EQ(pointer->frames.back(), "R");
-    EXPECT_NEAR(pointer->at.front().x, 3, 1e-3f);
-    EXPECT_NEAR(pointer->at.back().x, 1, 1e-3f);
+    EXPECT_NEAR(pointer->world.front().x, 3, 1e-3f);
+    EXPECT_NEAR(pointer->world.back().x, 1, 1e-3f);
 
     run = Run("drag-tag 2 0 5\n");
     EXPECT_EQ(run.status, Script::Status::Failed);

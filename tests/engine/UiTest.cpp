@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "PointerLog.h"
 #include "support/TestWorld.h"
 
 namespace evolve::test {
@@ -13,20 +14,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-
-class WorldPointer : public Component {
-    EVOLVE_COMPONENT(WorldPointer)
-public:
-    std::vector<std::string> frames;
-    void OnFrame() override {
-        const Input& in = GetEngine().GetInput();
-        std::string s;
-        if (in.Pressed()) s += "P";
-        if (in.Held()) s += "H";
-        if (in.Released()) s += "R";
-        frames.push_back(s.empty() ? "-" : s);
-    }
-};
 
 struct FillCase {
     const char* name;
@@ -99,7 +86,7 @@ protected:
         panel->AddComponent<Image>();
         SceneObject* label = Element(canvas, "Label", {0, -200}, {100, 50});  // y 255..305
         label->AddComponent<Text>()->SetText("let through");
-        watcher = e.CreateObject("Board")->AddComponent<WorldPointer>();
+        watcher = e.CreateObject("Board")->AddComponent<PointerLog>();
         world.Frame();
     }
 
@@ -137,7 +124,7 @@ protected:
     Engine& e = world.engine;
     Button* buy = nullptr;
     Button* other = nullptr;
-    WorldPointer* watcher = nullptr;
+    PointerLog* watcher = nullptr;
     std::vector<std::string> clicks;
 };
 
