@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "MainSceneWorld.h"
 #include "board/Autoplay.h"
 #include "engine/Engine.h"
 #include "engine/Frontend.h"
@@ -25,28 +26,18 @@ namespace {
 // frame, each paying every 3 s) plus five bubbles, every level reached. The engineer is on
 // but its timer is too long to come, so the board stays the same while it is measured.
 void BM_MainSceneFrameWith60BoardObjects(benchmark::State& state) {
-    Log::SetQuiet(true);
-    PreferenceStore prefs;
-    WriteFirstLaunchDefaults(prefs);
-    prefs.SetInt(keys::kMaxLevel, 30);
-    prefs.SetInt(keys::kEngineer, 1000000000);
-    for (int n = 1; n <= 30; ++n) prefs.SetInt(keys::ObjectCount(n), 2);
-    prefs.SetInt(keys::kBubbleCount, 4);
-    WallClock clock;
-    Engine engine(prefs, 1);
-    engine.SetService(&clock);
-    RegisterScenes(engine);
-    engine.LoadScene(kMainSceneIndex);
+    bench::MainSceneWorld w([](PreferenceStore& prefs) {
+        prefs.SetInt(keys::kEngineer, 1000000000);
+        for (int n = 1; n <= 30; ++n) prefs.SetInt(keys::ObjectCount(n), 2);
+        prefs.SetInt(keys::kBubbleCount, 4);
+    });
     // Past the start-up payments and into the steady 3-second rhythm.
-    for (int i = 0; i < 600; ++i) engine.RunFrame(1.0 / 60);
-    size_t objects = 0;
-    for (int n = 1; n <= 30; ++n) objects += engine.CountByTag(std::to_string(n));
+    w.Frames(600);
+    size_t objects = w.BoardObjects();
     if (objects != 60) state.SkipWithError("the board does not hold 60 objects");
-    for (auto _ : state) engine.RunFrame(1.0 / 60);
+    for (auto _ : state) w.engine.RunFrame(1.0 / 60);
     state.counters["board_objects"] = double(objects);
-    state.counters["bubbles"] = double(engine.CountByTag("Bubble"));
-    engine.Shutdown();
-    Log::SetQuiet(false);
+    state.counters["bubbles"] = double(w.engine.CountByTag("Bubble"));
 }
 BENCHMARK(BM_MainSceneFrameWith60BoardObjects)
     ->Unit(benchmark::kMicrosecond)

@@ -39,7 +39,8 @@ void BM_FindAllByTagOver1000Objects(benchmark::State& state) {
     }
     size_t n = 0;
     for (auto _ : state) {
-        for (int level = 1; level <= 30; ++level) n += engine.FindAllByTag(std::to_string(level)).size();
+        for (int level = 1; level <= 30; ++level)
+            n += engine.FindAllByTag(std::to_string(level)).size();
     }
     benchmark::DoNotOptimize(n);
     state.SetItemsProcessed(state.iterations() * 30);

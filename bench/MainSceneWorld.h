@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "economy/Levels.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "platform/Clock.h"
+#include "platform/PreferenceStore.h"
+#include "scenes/Scenes.h"
+#include "state/Defaults.h"
+#include "state/PrefKeys.h"
+
+namespace evolve::bench {
+
+// The real main scene over an in-memory store that holds the first-launch values, every level
+// reached, and whatever `setup` adds (board counts, balances) before the scene is built.
+class MainSceneWorld {
+public:
+    explicit MainSceneWorld(const std::function<void(PreferenceStore&)>& setup) {
+        Log::SetQuiet(true);
+        WriteFirstLaunchDefaults(prefs);
+        prefs.SetInt(keys::kMaxLevel, kLevelCount);
+        setup(prefs);
+        engine.SetService(&clock);
+        RegisterScenes(engine);
+        engine.LoadScene(kMainSceneIndex);
+    }
+    ~MainSceneWorld() {
+        engine.Shutdown();
+        Log::SetQuiet(false);
+    }
+
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) engine.RunFrame(1.0 / 60);
+    }
+    size_t BoardObjects() const {
+        size_t n = 0;
+        for (int level = 1; level <= kLevelCount; ++level) n += engine.CountByTag(LevelTag(level));
+        return n;
+    }
+
+    PreferenceStore prefs;
+    WallClock clock;
+    Engine engine{prefs, 1};
+};
+
+}  // namespace evolve::bench
