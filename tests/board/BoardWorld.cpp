@@ -84,4 +84,17 @@ int64_t BoardWorld::Coins() const {
     return GetAmount(prefs, "coins");
 }
 
+UnlockPopup BoardWorld::MakeUnlockPopup() {
+    UnlockPopup p;
+    p.menu = engine.CreateObject("UnlockedMenu");
+    p.image = engine.CreateObject("UnlockedImage", p.menu);
+    p.image->AddComponent<Image>();
+    p.rate = engine.CreateObject("UnlockedText", p.menu);
+    p.rate->AddComponent<Text>();
+    p.description = engine.CreateObject("UnlockedDescription", p.menu);
+    p.description->AddComponent<Text>();
+    p.menu->SetActive(false);
+    return p;
+}
+
 }  // namespace evolve::test

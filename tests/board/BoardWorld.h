@@ -27,6 +27,14 @@ struct BoardParts {
 };
 BoardParts BuildBoardParts(Engine& engine);
 
+// The unlock popup's four objects, as the board components reference them (hidden).
+struct UnlockPopup {
+    SceneObject* menu = nullptr;
+    SceneObject* image = nullptr;
+    SceneObject* rate = nullptr;
+    SceneObject* description = nullptr;
+};
+
 class BoardWorld : public TestWorld {
 public:
     explicit BoardWorld(uint64_t seed = 1);
@@ -37,6 +45,7 @@ public:
     // purchase leaves it: wandering off unless asked). Its components start next frame.
     SceneObject* Put(int level, Vec2 world, bool wander = false);
     SceneObject* PutBubble(Vec2 world);
+    UnlockPopup MakeUnlockPopup();
     // Untagged children, to crowd a pool.
     void Crowd(int pool, int children);
     size_t Count(std::string_view tag) const { return engine.CountByTag(tag); }

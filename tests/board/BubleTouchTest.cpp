@@ -13,14 +13,11 @@ namespace {
 class BreakWorld : public BoardWorld {
 public:
     BreakWorld() {
-        menu = engine.CreateObject("UnlockedMenu");
-        image = engine.CreateObject("UnlockedImage", menu);
-        image->AddComponent<Image>();
-        rate = engine.CreateObject("UnlockedText", menu);
-        rate->AddComponent<Text>();
-        description = engine.CreateObject("UnlockedDescription", menu);
-        description->AddComponent<Text>();
-        menu->SetActive(false);
+        UnlockPopup popup = MakeUnlockPopup();
+        menu = popup.menu;
+        image = popup.image;
+        rate = popup.rate;
+        description = popup.description;
         breaker = engine.CreateObject("BoardController")->AddComponent<BubleTouch>();
         for (int n = 1; n <= 6; ++n) breaker->lvlObj[size_t(n)] = parts.templates[size_t(n)];
         breaker->particleSys = parts.effect;
