@@ -11,7 +11,7 @@
 #include "board/Autoplay.h"
 #include "engine/Engine.h"
 #include "engine/Frontend.h"
-#include "engine/Log.h"
+#include "platform/Log.h"
 #include "engine/Runner.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"

@@ -5,7 +5,7 @@
 
 #include "economy/Levels.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "platform/Log.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
 #include "scenes/Scenes.h"

@@ -8,7 +8,7 @@
 
 #include "engine/Art.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "platform/Log.h"
 #include "engine/Runner.h"
 #include "engine/Script.h"
 #include "engine/sdl/SdlFrontend.h"

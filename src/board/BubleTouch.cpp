@@ -4,7 +4,7 @@
 
 #include "board/Effects.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "platform/Log.h"
 #include "platform/PreferenceStore.h"
 #include "state/PrefKeys.h"
 

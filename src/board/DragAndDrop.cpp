@@ -5,7 +5,7 @@
 #include "board/Effects.h"
 #include "board/RandomMovement.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "platform/Log.h"
 #include "platform/PreferenceStore.h"
 #include "state/PrefKeys.h"
 

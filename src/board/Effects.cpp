@@ -6,7 +6,7 @@
 #include "economy/Levels.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "platform/Log.h"
 #include "engine/ParticleSystem.h"
 #include "engine/SpriteRenderer.h"
 #include "platform/PreferenceStore.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/Log.h"
+#include "platform/Log.h"
 
 namespace evolve {
 

@@ -1,7 +1,7 @@
 #include "engine/Component.h"
 
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "platform/Log.h"
 #include "engine/SceneObject.h"
 
 namespace evolve {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/Camera.h"
-#include "engine/Log.h"
+#include "platform/Log.h"
 #include "platform/PreferenceStore.h"
 
 namespace evolve {

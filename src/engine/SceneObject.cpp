@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "platform/Log.h"
 
 namespace evolve {
 

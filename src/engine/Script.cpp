@@ -8,7 +8,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Frontend.h"
-#include "engine/Log.h"
+#include "platform/Log.h"
 #include "engine/Snapshot.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engine/Log.h"
+#include "platform/Log.h"
 
 namespace evolve {
 

@@ -7,7 +7,7 @@
 #include "board/RandomMovement.h"
 #include "economy/CoinFormat.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "platform/Log.h"
 #include "platform/Amount.h"
 #include "platform/PreferenceStore.h"
 #include "progression/MoveBetweenPools.h"

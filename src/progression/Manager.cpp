@@ -4,7 +4,7 @@
 
 #include "economy/CoinFormat.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "platform/Log.h"
 #include "platform/Amount.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "board/Engineer.h"
-#include "engine/Log.h"
+#include "platform/Log.h"
 #include "engine/SceneObject.h"
 #include "platform/PreferenceStore.h"
 #include "progression/Manager.h"

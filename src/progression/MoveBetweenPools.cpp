@@ -1,7 +1,7 @@
 #include "progression/MoveBetweenPools.h"
 
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "platform/Log.h"
 
 namespace evolve {
 

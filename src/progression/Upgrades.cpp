@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "engine/Log.h"
+#include "platform/Log.h"
 #include "engine/SceneObject.h"
 #include "engine/ui/Ui.h"
 #include "platform/Amount.h"

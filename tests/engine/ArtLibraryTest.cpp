@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/Art.h"
-#include "engine/Log.h"
+#include "platform/Log.h"
 
 namespace evolve {
 namespace {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Log.h"
+#include "platform/Log.h"
 
 namespace evolve::test {
 

@@ -8,7 +8,7 @@
 
 #include "engine/Art.h"
 #include "engine/Camera.h"
-#include "engine/Log.h"
+#include "platform/Log.h"
 #include "engine/ParticleSystem.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/sdl/OffscreenRenderer.h"

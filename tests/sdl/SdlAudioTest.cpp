@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/Art.h"
-#include "engine/Log.h"
+#include "platform/Log.h"
 #include "engine/sdl/SdlAudio.h"
 
 namespace evolve {

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "engine/Log.h"
+#include "platform/Log.h"
 
 namespace evolve::test {
 namespace {

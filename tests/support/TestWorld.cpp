@@ -1,6 +1,6 @@
 #include "support/TestWorld.h"
 
-#include "engine/Log.h"
+#include "platform/Log.h"
 #include "engine/ui/Ui.h"
 #include "scenes/Scenes.h"
 

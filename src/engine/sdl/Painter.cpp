@@ -7,7 +7,7 @@
 #include "engine/Art.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "platform/Log.h"
 #include "engine/ParticleSystem.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/sdl/SpriteBaker.h"

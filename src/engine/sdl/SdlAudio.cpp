@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/Art.h"
-#include "engine/Log.h"
+#include "platform/Log.h"
 
 namespace evolve {
 

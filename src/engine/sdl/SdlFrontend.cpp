@@ -8,7 +8,7 @@
 
 #include "engine/Art.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "platform/Log.h"
 #include "engine/sdl/Painter.h"
 #include "engine/sdl/SdlAudio.h"
 

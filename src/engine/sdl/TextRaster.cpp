@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/Log.h"
+#include "platform/Log.h"
 #include "engine/sdl/FontFinder.h"
 
 namespace evolve {

@@ -1,7 +1,7 @@
 // Text from peers on its way into the log: capped in length, control characters replaced.
 #include <gtest/gtest.h>
 
-#include "engine/Log.h"
+#include "platform/Log.h"
 #include "support/LogCapture.h"
 
 namespace evolve::test {
