@@ -12,7 +12,10 @@
 #include "engine/Runner.h"
 #include "engine/Script.h"
 #include "engine/sdl/SdlFrontend.h"
+#include "engine/sdl/SdlPngCodec.h"
 #include "platform/Clock.h"
+#include "platform/HouseAds.h"
+#include "platform/Picture.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Settings.h"
 #include "scenes/Scenes.h"
@@ -42,6 +45,7 @@ int main(int argc, char** argv) {
     std::string scriptPath, logPath;
     int64_t seed = -1;
     bool autoplay = false;
+    HouseAdsOptions adsOptions;
     app.add_option("--data-dir", cfg.dataDir,
                    "Folder of the saved game (default $XDG_DATA_HOME/evolve or "
                    "~/.local/share/evolve)");
@@ -58,6 +62,12 @@ int main(int argc, char** argv) {
     app.add_option("--level-server", cfg.levelServer, "Puzzle level server HOST[:PORT]");
     app.add_option("--promo-server", cfg.promoServer, "Promotion server HOST[:PORT]");
     app.add_option("--image-base", cfg.imageBase, "Base address of promoted pictures");
+    app.add_option("--ads-delay", adsOptions.loadDelay,
+                   "Seconds of game time until an ad load finishes (default 1)")
+        ->check(CLI::Range(0.0, 3600.0));
+    app.add_option("--ads-fill", adsOptions.fillRate,
+                   "Share of ad loads that fill, 0 to 1 (default 1; 0: every load fails)")
+        ->check(CLI::Range(0.0, 1.0));
     app.add_option("--log", logPath, "Also write every log line to this file");
     app.add_flag("--autoplay", autoplay,
                  "A built-in player for soak and balance runs (through the real input path)");
@@ -107,6 +117,17 @@ int main(int argc, char** argv) {
     engine.SetService(&clock);
     engine.SetService(&cfg);
     engine.SetService(&art);
+    // The house ads: their logic lives here, their view in the main scene.
+    adsOptions.seed = actualSeed;
+    HouseAds houseAds(adsOptions);
+    engine.SetService<ads::AdsService>(&houseAds);
+    engine.SetService(&houseAds);
+    // Picture decoding and the picture cache, off the main thread.
+    SdlPngCodec pngCodec;
+    PictureWorker pictures(pngCodec, [&engine](std::function<void()> task) {
+        engine.PostToMainThread(std::move(task));
+    });
+    engine.SetService(&pictures);
     frontend->Connect(engine);
     GameOptions game;
     game.autoplay = autoplay;

@@ -8,8 +8,8 @@
 #include "platform/Amount.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
+#include "platform/RewardedVideoOffer.h"
 #include "progression/SaturatingMath.h"
-#include "services/AdController.h"
 #include "state/PrefKeys.h"
 
 namespace evolve {
@@ -76,7 +76,7 @@ void Manager::Returned() {
     if (coinEarned != 0 && elapsed >= kMinOfferSeconds) {
         menu->SetActive(true);
         background->SetActive(true);
-        AdController* ads = Ads();
+        RewardedVideoOffer* ads = Ads();
         videoButton->interactable = ads && ads->RewardedVideoLoaded();
     }
     prefs.SetInt(keys::kManagerWorked, 1);
@@ -93,7 +93,7 @@ void Manager::RegularCollectClick() {
 void Manager::DoubleCollectClick() {
     // The video may have gone since the popup opened: then the amount stays on offer rather
     // than vanishing with a video that never plays.
-    AdController* ads = Ads();
+    RewardedVideoOffer* ads = Ads();
     if (!ads || !ads->RewardedVideoLoaded()) {
         Log::Info("Manager: no rewarded video loaded; the earnings stay on offer");
         if (Button* b = doubleBtn.Get<Button>()) b->interactable = false;
@@ -105,8 +105,12 @@ void Manager::DoubleCollectClick() {
     coinEarned = 0;
 }
 
-AdController* Manager::Ads() const {
-    return adCnt.Get<AdController>();
+RewardedVideoOffer* Manager::Ads() const {
+    SceneObject* holder = adCnt.Get();
+    if (!holder) return nullptr;
+    for (const auto& c : holder->Components())
+        if (auto* offer = dynamic_cast<RewardedVideoOffer*>(c.get())) return offer;
+    return nullptr;
 }
 
 }  // namespace evolve

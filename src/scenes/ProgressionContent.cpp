@@ -13,6 +13,7 @@
 #include "progression/MoveBetweenPools.h"
 #include "progression/Upgrades.h"
 #include "scenes/EmptyPoolHint.h"
+#include "scenes/HouseAdsView.h"
 #include "scenes/MainSceneParts.h"
 #include "scenes/MapRowLayout.h"
 #include "scenes/Palette.h"
@@ -105,7 +106,8 @@ struct BottomBar {
 
 // Everything the thumb uses sits in the bottom bar. It is kept low (108 pixels) because the
 // board's lowest row of vehicles wanders just above it and presses on the bar never reach
-// the board; every button in it is still well over a thumb's width.
+// the board; every button in it is still well over a thumb's width. It sits on the ad banner's
+// strip, so the banner never covers a button.
 constexpr float kBottomBarHeight = 108;
 constexpr float kRoundButton = 88;
 constexpr float kMapButton = 64;
@@ -115,7 +117,8 @@ BottomBar BuildBottomBar(Engine& engine, SceneObject* hud, SceneObject* camera,
                          SceneObject* upgradesPanel, SceneObject* shopPanel) {
     BottomBar bar{};
     SceneObject* root =
-        ui::Image(engine, hud, "BottomBar", {{0.5f, 1}, {0, 0}, {540, kBottomBarHeight}, {0.5f, 1}},
+        ui::Image(engine, hud, "BottomBar",
+                  {{0.5f, 1}, {0, -HouseAdsView::kBannerHeight}, {540, kBottomBarHeight}, {0.5f, 1}},
                   "panel", palette::kBar, true);
 
     ObjectRef upgrades = upgradesPanel;
