@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "board/Autoplay.h"
 #include "engine/Engine.h"
 #include "engine/ui/Ui.h"
 #include "platform/HouseAds.h"
@@ -58,7 +59,26 @@ SceneObject* FullScreen(Engine& engine, SceneObject* canvas, const std::string& 
     return root;
 }
 
+class HouseAdsPlanner : public AutoplayPlanner {
+public:
+    std::optional<AutoAction> Next(Engine& engine) override {
+        for (const char* name : {"AdInterstitial", "AdRewarded"}) {
+            if (engine.Find(name)) {
+                AutoAction close;
+                close.kind = AutoAction::Kind::Click;
+                close.button = std::string("Close") + (name + 2);
+                return close;
+            }
+        }
+        return std::nullopt;
+    }
+};
+
 }  // namespace
+
+std::unique_ptr<AutoplayPlanner> MakeHouseAdsPlanner() {
+    return std::make_unique<HouseAdsPlanner>();
+}
 
 std::string HouseAdsView::Creative(uint64_t creative, const std::string& promotedGame) {
     if (!promotedGame.empty() && creative % 3 == 0) return "Try " + promotedGame + " too!";
@@ -101,12 +121,11 @@ HouseAdsView* BuildHouseAdsView(Engine& engine) {
         ui::Image(engine, canvas, "AdBanner",
                   {{0.5f, 1}, {0, 0}, {540, HouseAdsView::kBannerHeight}, {0.5f, 1}}, "", kStrip,
                   true);
-    AdMark(engine, strip, "AdBannerMark", {{0, 0.5f}, {10, 0}, {52, 30}, {0, 0.5f}});
+    AdMark(engine, strip, "AdBannerMark", {{0, 0.5f}, {8, 0}, {40, 24}, {0, 0.5f}});
     SceneObject* line = ui::Text(engine, strip, "AdBannerText",
-                                 {{0, 0.5f}, {72, 0}, {450, 44}, {0, 0.5f}}, "", 18, kStripText,
+                                 {{0, 0.5f}, {58, 0}, {474, 30}, {0, 0.5f}}, "", 16, kStripText,
                                  TextAlign::Left);
     line->GetComponent<Text>()->SetOutline(false);
-    line->GetComponent<Text>()->SetWrap(true);
     strip->SetActive(false);
     view->banner = strip;
     view->bannerText = line;

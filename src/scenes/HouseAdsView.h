@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "engine/Component.h"
@@ -14,7 +15,7 @@ namespace evolve {
 class HouseAdsView : public Component {
     EVOLVE_COMPONENT(HouseAdsView)
 public:
-    static constexpr float kBannerHeight = 56;  // the bottom bar sits just above it
+    static constexpr float kBannerHeight = 32;  // the bottom bar sits just above it
 
     ObjectRef banner;
     ObjectRef bannerText;
@@ -35,7 +36,11 @@ public:
 
 class Engine;
 class SceneObject;
+class AutoplayPlanner;
 // Builds the view on its own canvas above every other one.
 HouseAdsView* BuildHouseAdsView(Engine& engine);
+// The built-in player closes a full-screen house ad the way a person does, before anything
+// else: nothing under it can be reached while it is open.
+std::unique_ptr<AutoplayPlanner> MakeHouseAdsPlanner();
 
 }  // namespace evolve

@@ -104,12 +104,13 @@ struct BottomBar {
     std::array<SceneObject*, kPoolCount> mapBGs{};
 };
 
-// Everything the thumb uses sits in the bottom bar. It is kept low (108 pixels) because the
-// board's lowest row of vehicles wanders just above it and presses on the bar never reach
-// the board; every button in it is still well over a thumb's width. It sits on the ad banner's
-// strip, so the banner never covers a button.
-constexpr float kBottomBarHeight = 108;
-constexpr float kRoundButton = 88;
+// Everything the thumb uses sits in the bottom bar. The bar and the ad banner's strip under it
+// take the lowest 108 pixels together: the board's lowest row of vehicles wanders just above
+// them and presses on the bar never reach the board. The banner never covers a button, and
+// every button in the bar is still over a thumb's width.
+constexpr float kBottomReserve = 108;
+constexpr float kBottomBarHeight = kBottomReserve - HouseAdsView::kBannerHeight;
+constexpr float kRoundButton = 68;
 constexpr float kMapButton = 64;
 constexpr float kMapStep = 66;
 

@@ -45,7 +45,7 @@ void CountClicks(Engine& engine, AdController& ads) {
 
 void BuildLimitedTimeButton(Engine& engine, SceneObject* hud, AdController& ads) {
     ObjectRef holder = &ads.Object();
-    const float bottom = HouseAdsView::kBannerHeight + 108 + 16;
+    const float bottom = 108 + 16;  // above the bottom bar and the banner
     SceneObject* button = ui::Button(
         engine, hud, "LimitedTimeAdBtn", {{1, 1}, {-14, -bottom - 34}, {100, 100}, {1, 1}},
         sprites::kButtonRound, "",

@@ -44,6 +44,14 @@ bool ParseInt32(std::string_view text, int32_t& out) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
+// Waits until a shared job is done. g++ 12 mis-destroys the captures of a lambda written
+// inside a co_await operand (the shared state loses a reference), so the wait is built here,
+// outside the routine.
+template <class Job>
+Until Finished(std::shared_ptr<Job> job) {
+    return Until{[job = std::move(job)] { return job->done; }};
+}
+
 bool HttpAddress(std::string_view url) {
     return url.starts_with("http://") || url.starts_with("https://");
 }
@@ -198,7 +206,7 @@ Routine SocketHandler::loadBgImage(ObjectRef target, std::string /*name*/) {
     if (!path.empty() && std::filesystem::exists(path, ec)) {
         auto job = worker->ReadFile(path);
         job_ = job;
-        co_await Until{[job] { return job->done; }};
+        co_await Finished(job);
         if (job->ok) {
             Display(target, job->picture);
             co_return;
@@ -221,7 +229,7 @@ Routine SocketHandler::loadBgImage(ObjectRef target, std::string /*name*/) {
     options.maxBodyBytes = PictureLimits{}.maxBytes;
     auto request = http->Get(gameImageUrl, options);
     download_ = request;
-    co_await Until{[request] { return request->done; }};
+    co_await Finished(request);
     if (!request->result.ok) {
         Log::Warn("SocketHandler: picture download failed: " +
                   Log::Sanitize(request->result.error, 128));
@@ -229,7 +237,7 @@ Routine SocketHandler::loadBgImage(ObjectRef target, std::string /*name*/) {
     }
     auto decoded = worker->Decode(std::move(request->result.body));
     job_ = decoded;
-    co_await Until{[decoded] { return decoded->done; }};
+    co_await Finished(decoded);
     if (!decoded->ok) {
         Log::Warn("SocketHandler: downloaded picture is not usable: " + decoded->error);
         co_return;
@@ -248,7 +256,7 @@ Routine SocketHandler::SaveTexture(std::shared_ptr<Picture> texture, std::string
     if (path.empty()) co_return;
     auto job = worker->WriteFile(path, std::move(*texture));
     save_ = job;
-    co_await Until{[job] { return job->done; }};
+    co_await Finished(job);
     // The line says it worked only once it did.
     if (job->ok)
         Log::Info("save worked for:" + Log::Sanitize(gameName, 64) + "_" + Log::Sanitize(imgName, 64));
