@@ -13,8 +13,10 @@
 #include "engine/Script.h"
 #include "engine/sdl/SdlFrontend.h"
 #include "platform/Clock.h"
+#include "platform/PosixProcess.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Settings.h"
+#include "platform/XdgUrlOpener.h"
 #include "scenes/Scenes.h"
 #include "scenes/art/GameArt.h"
 
@@ -107,6 +109,10 @@ int main(int argc, char** argv) {
     engine.SetService(&clock);
     engine.SetService(&cfg);
     engine.SetService(&art);
+    PosixProcessLauncher launcher;
+    XdgUrlOpener urlOpener(launcher);
+    engine.SetService<ProcessLauncher>(&launcher);
+    engine.SetService<UrlOpener>(&urlOpener);
     frontend->Connect(engine);
     GameOptions game;
     game.autoplay = autoplay;
