@@ -46,7 +46,11 @@ SystemdNotifications::SystemdNotifications(ProcessLauncher& launcher, MainThread
         file_ = ReminderFile{};
     }
     worker_ = std::thread([this] { Work(); });
-    Queue([this] { CheckUserManager(); });
+    if (options_.timers)
+        Queue([this] { CheckUserManager(); });
+    else
+        Log::Info("Reminders: headless run; reminders are only recorded in " + path_ +
+                  " (see evolve --reminders)");
 }
 
 SystemdNotifications::~SystemdNotifications() {

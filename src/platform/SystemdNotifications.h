@@ -21,6 +21,8 @@ struct SystemdNotificationOptions {
     std::string unitPrefix = "evolve-reminder-";  // unit name = prefix + id (.timer/.service)
     std::string appName = "Evolve";
     std::string iconPath;  // a PNG of the game's icon; empty: the desktop's default
+    // False: only record (headless runs), without asking for a user manager.
+    bool timers = true;
     // The wall clock ("displayed" means a fire time not after now).
     std::function<int64_t()> now;
 };
