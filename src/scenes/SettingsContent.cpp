@@ -55,6 +55,7 @@ void BuildSettingsContent(Engine& engine, MainSceneContext& ctx) {
     auto* music = holder->AddComponent<AudioSource>();
     music->clip = sounds::Clip(sounds::kMusic);
     music->loop = true;
+    music->music = true;
     menu->soundOn = sprites::kSoundOn;
     menu->soundOff = sprites::kSoundOff;
     menu->musicOn = sprites::kMusicOn;
