@@ -13,6 +13,7 @@
 #include "engine/Script.h"
 #include "engine/sdl/SdlFrontend.h"
 #include "platform/Clock.h"
+#include "platform/CurlHttp.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Settings.h"
 #include "scenes/Scenes.h"
@@ -107,6 +108,13 @@ int main(int argc, char** argv) {
     engine.SetService(&clock);
     engine.SetService(&cfg);
     engine.SetService(&art);
+    // Downloads land through the engine's queue; the client goes (its transfers aborted and
+    // joined) before the engine does.
+    std::unique_ptr<HttpClient> http =
+        CreateCurlHttpClient([&engine](std::function<void()> task) {
+            engine.PostToMainThread(std::move(task));
+        });
+    engine.SetService<HttpClient>(http.get());
     frontend->Connect(engine);
     GameOptions game;
     game.autoplay = autoplay;
@@ -121,6 +129,8 @@ int main(int argc, char** argv) {
     engine.LoadScene(kLoadingSceneIndex);
     int code = runner.Run();
     engine.Shutdown();
+    engine.SetService<HttpClient>(nullptr);
+    http.reset();
     prefs.Save();
     Log::CloseFile();
     return code;
