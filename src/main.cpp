@@ -14,8 +14,10 @@
 #include "engine/sdl/SdlFrontend.h"
 #include "platform/Clock.h"
 #include "platform/CurlHttp.h"
+#include "platform/PosixProcess.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Settings.h"
+#include "platform/XdgUrlOpener.h"
 #include "scenes/Scenes.h"
 #include "scenes/art/GameArt.h"
 
@@ -115,6 +117,10 @@ int main(int argc, char** argv) {
             engine.PostToMainThread(std::move(task));
         });
     engine.SetService<HttpClient>(http.get());
+    PosixProcessLauncher launcher;
+    XdgUrlOpener urlOpener(launcher);
+    engine.SetService<ProcessLauncher>(&launcher);
+    engine.SetService<UrlOpener>(&urlOpener);
     frontend->Connect(engine);
     GameOptions game;
     game.autoplay = autoplay;
