@@ -9,6 +9,7 @@
 #include "engine/Art.h"
 #include "engine/Engine.h"
 #include "platform/Log.h"
+#include "platform/NumberText.h"
 #include "engine/Runner.h"
 #include "engine/Script.h"
 #include "engine/sdl/SdlFrontend.h"
@@ -28,6 +29,18 @@ std::string DefaultDataDir() {
     return "evolve-data";
 }
 
+// A number option is refused whole (NaN, infinities, beyond the range) rather than clamped or
+// left to run for ever; CLI11 puts the option's name in front of the message.
+CLI::Validator NumberIn(double lo, double hi, const std::string& what) {
+    return CLI::Validator(
+        [lo, hi, what](std::string& text) -> std::string {
+            if (evolve::ParseNumberIn(text, lo, hi)) return "";
+            return "'" + evolve::Log::Sanitize(text, 64) + "' is not " + what + " from " +
+                   evolve::RangeText(lo, hi);
+        },
+        "NUMBER in " + evolve::RangeText(lo, hi));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,21 +53,33 @@ int main(int argc, char** argv) {
     double seconds = -1;
     double frameTime = 1.0 / 60.0;
     std::string scriptPath, logPath;
-    int64_t seed = -1;
+    std::string seedText;
     bool autoplay = false;
     app.add_option("--data-dir", cfg.dataDir,
                    "Folder of the saved game (default $XDG_DATA_HOME/evolve or "
-                   "~/.local/share/evolve)");
+                   "~/.local/share/evolve)")
+        ->check(CLI::Validator(
+            [](std::string& dir) -> std::string {
+                return dir.empty() ? "the folder name is empty" : "";
+            },
+            "DIR"));
     app.add_flag("--headless", headless,
                  "No window and no audio device; frames advance at --frame-time as fast as the "
                  "machine allows");
     app.add_option("--seconds", seconds, "Run this many seconds of game time, then quit")
-        ->check(CLI::NonNegativeNumber);
+        ->check(NumberIn(0, kMaxRunSeconds, "a number of seconds"));
     app.add_option("--frame-time", frameTime, "Seconds per frame when headless (default 1/60)")
-        ->check(CLI::Range(0.0001, 1.0));
+        ->check(NumberIn(0.0001, 1.0, "a frame time in seconds"));
     app.add_option("--script", scriptPath, "Run an automation script, then quit")
         ->check(CLI::ExistingFile);
-    app.add_option("--seed", seed, "Seed of the random generator")->check(CLI::NonNegativeNumber);
+    app.add_option("--seed", seedText, "Seed of the random generator")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                if (ParseSeed(text)) return "";
+                return "'" + Log::Sanitize(text, 64) +
+                       "' is not a seed: a seed is a whole number from 0 to 18446744073709551615";
+            },
+            "N in 0 to 18446744073709551615"));
     app.add_option("--level-server", cfg.levelServer, "Puzzle level server HOST[:PORT]");
     app.add_option("--promo-server", cfg.promoServer, "Promotion server HOST[:PORT]");
     app.add_option("--image-base", cfg.imageBase, "Base address of promoted pictures");
@@ -98,7 +123,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    uint64_t actualSeed = seed >= 0 ? uint64_t(seed) : std::random_device{}();
+    uint64_t actualSeed = seedText.empty() ? std::random_device{}() : *ParseSeed(seedText);
     PreferenceStore prefs(cfg.dataDir);
     WallClock clock;
     ArtLibrary art;
