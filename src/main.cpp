@@ -8,8 +8,10 @@
 
 #include "engine/Art.h"
 #include "engine/Engine.h"
+#include "platform/InstanceLock.h"
 #include "platform/Log.h"
 #include "platform/NumberText.h"
+#include "platform/QuitSignals.h"
 #include "engine/Runner.h"
 #include "engine/Script.h"
 #include "engine/sdl/SdlFrontend.h"
@@ -43,11 +45,20 @@ CLI::Validator NumberIn(double lo, double hi, const std::string& what) {
 
 }  // namespace
 
+// Exit statuses (also in --help and the README).
+constexpr int kExitAlreadyRunning = 4;
+
 int main(int argc, char** argv) {
     using namespace evolve;
+    // Before any thread exists, so that every thread inherits it (see QuitSignals).
+    QuitSignals::Block();
     CLI::App app{"Evolve: an idle merge-and-evolve game. Drag two equal vehicles together to make "
                  "the next level; everything earns coins."};
     app.set_version_flag("--version", std::string("evolve ") + settings::kVersion);
+    app.footer(
+        "Exit status: 0 clean quit (also on SIGTERM, SIGINT or SIGHUP, which save first), "
+        "1 no display or front end, 2 bad arguments, 3 a script command failed, 4 the game is "
+        "already running with this data folder.");
     Settings cfg;
     bool headless = false;
     double seconds = -1;
@@ -114,6 +125,12 @@ int main(int argc, char** argv) {
     }
 
     if (cfg.dataDir.empty()) cfg.dataDir = DefaultDataDir();
+    InstanceLock instance;
+    if (instance.Acquire(cfg.dataDir) == InstanceLock::Result::HeldElsewhere) {
+        std::cerr << "evolve: the game is already running with the data folder " << cfg.dataDir
+                  << "; close it first, or start this one with another --data-dir" << std::endl;
+        return kExitAlreadyRunning;
+    }
     SdlOptions sdl;
     sdl.headless = headless;
     std::string error;
@@ -133,6 +150,13 @@ int main(int argc, char** argv) {
     engine.SetService(&cfg);
     engine.SetService(&art);
     frontend->Connect(engine);
+    QuitSignals signals([&engine](int signal) {
+        engine.PostToMainThread([&engine, signal] {
+            Log::Info(std::string("received ") + QuitSignals::Name(signal) +
+                      ": saving and quitting");
+            engine.RequestQuit();
+        });
+    });
     GameOptions game;
     game.autoplay = autoplay;
     RegisterScenes(engine);
