@@ -120,7 +120,9 @@ void ObjectsInScene::PlaceBubble() {
 int32_t ObjectsInScene::Capped(const std::string& what, int32_t count, int32_t room) const {
     if (count <= room) return count;
     Log::Warn("ObjectsInScene: stored " + what + " = " + std::to_string(count) +
-              " is more than play can put in its pool; restoring " + std::to_string(room));
+              " is more than play can put in its pool (a pool in play holds 15; at most " +
+              std::to_string(kMaxRestorePerPool) + " are restored per pool); restoring " +
+              std::to_string(room));
     return room;
 }
 
