@@ -121,6 +121,30 @@ TEST(Interruption, QuitSignalsRunTheQuitSequenceInBothFrontEnds) {
     }
 }
 
+// A crash (SIGKILL: no quit sequence at all) a little over a second after a purchase: the
+// store holds the price paid, the counter and the bought vehicle, together.
+TEST(Interruption, AKilledGameKeepsTheBoughtVehicleWithItsPrice) {
+    DataDir dir;
+    RunningGame game(dir,
+                     "pref-int maxLevel 3\npref-string coins 5000\nwait 4\nclick ShopButton\n"
+                     "frames 1\nclick Lvl1CoinBtn\nwait 1.5\ndump " +
+                         dir.File("bought.json") + "\nwait 600000\n");
+    ASSERT_TRUE(game.WaitFor(dir.File("bought.json"))) << game.Err();
+    game.Signal(SIGKILL);
+    EXPECT_EQ(game.Wait(), -SIGKILL);
+    auto live = ReadJson(dir.File("bought.json"));
+    ASSERT_EQ(live.at("prefs").at("purchased1"), 1);
+    auto prefs = ReadPrefs(dir);
+    EXPECT_EQ(std::get<long long>(prefs.at("purchased1")), 1);
+    int64_t coins = std::stoll(std::get<std::string>(prefs.at("coins")));
+    EXPECT_LT(coins, 5000 - 1000 + 100) << "the price is paid";
+    // Nothing merges or breaks without a player: the board is the one the game had.
+    ASSERT_EQ(prefs.count("objectCount1"), 1u) << "the board is in the store";
+    EXPECT_EQ(std::get<long long>(prefs.at("objectCount1")),
+              (long long)WithTag(live, "1").size());
+    EXPECT_GE(std::get<long long>(prefs.at("objectCount1")), 1);
+}
+
 TEST(Interruption, ASecondStartOnTheSameFolderSaysSoAndChangesNothing) {
     // Another running game holds the folder.
     {
