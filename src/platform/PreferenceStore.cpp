@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/Amount.h"
 #include "platform/Log.h"
 
 namespace evolve {
@@ -236,23 +237,50 @@ bool PreferenceStore::MoveAside(const std::string& why) {
     return true;
 }
 
-int32_t PreferenceStore::GetInt(std::string_view key) const {
+// Reads one slot of the read cache; false when the key is not there (or a write is under
+// way), and the caller takes the locked path.
+template <class Read>
+bool PreferenceStore::CachedRead(std::string_view key, Read read) const {
     const KeyPrint print = PrintOf(key);
     const ReadSlot& slot = readCache_[SlotOf(print, kReadSlots)];
     const uint64_t before = slot.sequence.load(std::memory_order_acquire);
-    if ((before & 1) == 0) {
-        const Node* node = slot.node.load(std::memory_order_acquire);
-        const KeyPrint cached{slot.keyA.load(std::memory_order_acquire),
-                              slot.keyB.load(std::memory_order_acquire),
-                              slot.keyLength.load(std::memory_order_acquire)};
-        const int32_t value = slot.value.load(std::memory_order_acquire);
-        const bool isInt = slot.isInt.load(std::memory_order_acquire);
-        if (slot.sequence.load(std::memory_order_acquire) == before && node && cached == print &&
-            (print.n <= kWholeKeyBytes || node->first == key)) {
-            return isInt ? value : 0;
-        }
+    if ((before & 1) != 0) return false;
+    const Node* node = slot.node.load(std::memory_order_acquire);
+    const KeyPrint cached{slot.keyA.load(std::memory_order_acquire),
+                          slot.keyB.load(std::memory_order_acquire),
+                          slot.keyLength.load(std::memory_order_acquire)};
+    const int32_t value = slot.value.load(std::memory_order_acquire);
+    const int64_t amount = slot.amount.load(std::memory_order_acquire);
+    const bool isInt = slot.isInt.load(std::memory_order_acquire);
+    if (slot.sequence.load(std::memory_order_acquire) != before || !node || cached != print ||
+        (print.n > kWholeKeyBytes && node->first != key)) {
+        return false;
     }
+    read(isInt, value, amount);
+    return true;
+}
+
+int32_t PreferenceStore::GetInt(std::string_view key) const {
+    int32_t out = 0;
+    if (CachedRead(key, [&](bool isInt, int32_t value, int64_t) { out = isInt ? value : 0; }))
+        return out;
     return LockedGetInt(key);
+}
+
+int64_t PreferenceStore::GetAmount(std::string_view key) const {
+    int64_t out = 0;
+    if (CachedRead(key, [&](bool isInt, int32_t, int64_t amount) { out = isInt ? 0 : amount; }))
+        return out;
+    return LockedGetAmount(key);
+}
+
+int64_t PreferenceStore::LockedGetAmount(std::string_view key) const {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = map_.find(key);
+    if (it == map_.end()) return 0;
+    Publish(*it);
+    if (const std::string* v = std::get_if<std::string>(&it->second.value)) return ParseAmount(*v);
+    return 0;
 }
 
 int32_t PreferenceStore::LockedGetInt(std::string_view key) const {
@@ -269,6 +297,8 @@ void PreferenceStore::Publish(const Node& node) const {
     const KeyPrint print = PrintOf(node.first);
     ReadSlot& slot = readCache_[SlotOf(print, kReadSlots)];
     const int32_t* v = std::get_if<int32_t>(&node.second.value);
+    const std::string* text = std::get_if<std::string>(&node.second.value);
+    const int64_t amount = text ? ParseAmount(*text) : 0;
     const uint64_t seq = slot.sequence.load(std::memory_order_relaxed);
     slot.sequence.store(seq + 1, std::memory_order_relaxed);
     slot.node.store(&node, std::memory_order_release);
@@ -276,6 +306,7 @@ void PreferenceStore::Publish(const Node& node) const {
     slot.keyB.store(print.b, std::memory_order_release);
     slot.keyLength.store(print.n, std::memory_order_release);
     slot.value.store(v ? *v : 0, std::memory_order_release);
+    slot.amount.store(amount, std::memory_order_release);
     slot.isInt.store(v != nullptr, std::memory_order_release);
     slot.sequence.store(seq + 2, std::memory_order_release);
 }
