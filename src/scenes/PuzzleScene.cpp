@@ -71,8 +71,9 @@ Hud TopBar(Engine& engine, SceneObject* canvas, CanvasButtonHandler* buttons) {
     ui::Button(engine, canvas, "HomeButton", {{0, 0}, {52, 52}, {76, 76}}, sprites::kIconHome, "",
                Bind(buttons, &CanvasButtonHandler::OnHomeClick));
     Hud hud{};
-    hud.title = ui::Text(engine, canvas, "CurrentLevelText", {{0.5f, 0}, {0, 38}, {330, 50}},
-                         "Puzzle", 32, gold);
+    // Between the home button and the timer; titles of 22 letters still fit.
+    hud.title = ui::Text(engine, canvas, "CurrentLevelText", {{0.5f, 0}, {-4, 38}, {320, 50}},
+                         "Puzzle", 24, gold);
     hud.title->GetComponent<Text>()->SetBold(true);
     hud.hint = ui::Text(engine, canvas, "PuzzleHint", {{0.5f, 0}, {0, 82}, {340, 32}},
                         "Drag every piece onto the red cells", 20, sky);
