@@ -94,22 +94,22 @@ struct EndPanel {
 EndPanel EndLevelPanel(Engine& engine, SceneObject* canvas, CanvasButtonHandler* buttons) {
     EndPanel p{};
     p.panel = ui::Fill(engine, canvas, "EndLevel");
-    // The solved board stays visible, dimmed, behind the window; presses stay on the panel.
+    // Over the emptied tray, so the solved board stays in view; presses stay on the panel.
     SceneObject* dim = ui::Backdrop(engine, p.panel, "EndLevelBackdrop");
-    dim->GetComponent<Image>()->color = Color{0, 0, 0, 0.45f};
+    dim->GetComponent<Image>()->color = Color{0, 0, 0, 0.2f};
     SceneObject* window =
-        ui::Image(engine, p.panel, "EndLevelWindow", {{0.5f, 0.5f}, {0, -20}, {440, 400}},
+        ui::Image(engine, p.panel, "EndLevelWindow", {{0.5f, 0.5f}, {0, 236}, {440, 380}},
                   "panel", {1, 1, 1, 1}, true);
-    SceneObject* title = ui::Text(engine, window, "EndLevelTitle", {{0.5f, 0}, {0, 64}, {400, 60}},
+    SceneObject* title = ui::Text(engine, window, "EndLevelTitle", {{0.5f, 0}, {0, 56}, {400, 60}},
                                   "Puzzle solved!", 42, palette::kGold);
     title->GetComponent<Text>()->SetBold(true);
-    ui::Text(engine, window, "EndLevelStars", {{0.5f, 0}, {0, 134}, {300, 60}}, "⭐ ⭐ ⭐", 40);
-    p.seconds = ui::Text(engine, window, "SecondsText", {{0.5f, 0}, {0, 198}, {400, 50}},
+    ui::Text(engine, window, "EndLevelStars", {{0.5f, 0}, {0, 118}, {300, 56}}, "⭐ ⭐ ⭐", 40);
+    p.seconds = ui::Text(engine, window, "SecondsText", {{0.5f, 0}, {0, 172}, {400, 46}},
                          "in 0 seconds", 30, {0.85f, 0.9f, 1, 1});
-    p.next = ui::Button(engine, window, "PlayNextBtn", {{0.5f, 1}, {0, -136}, {300, 76}}, "button",
+    p.next = ui::Button(engine, window, "PlayNextBtn", {{0.5f, 1}, {0, -124}, {300, 72}}, "button",
                         "Next puzzle", Bind(buttons, &CanvasButtonHandler::OnPlayClick), {}, 30);
-    ui::Button(engine, window, "RestartButton", {{0.5f, 1}, {0, -52}, {300, 64}}, "button",
-               "Play again", Bind(buttons, &CanvasButtonHandler::OnRestartClick), {0.55f, 0.75f, 1, 1}, 26);
+    ui::Button(engine, window, "RestartButton", {{0.5f, 1}, {0, -46}, {300, 60}}, "button",
+               "Play again", Bind(buttons, &CanvasButtonHandler::OnRestartClick), {0.6f, 0.8f, 1, 1}, 26);
     return p;
 }
 
