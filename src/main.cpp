@@ -13,8 +13,11 @@
 #include "engine/Script.h"
 #include "engine/sdl/SdlFrontend.h"
 #include "platform/Clock.h"
+#include "platform/CurlHttp.h"
+#include "platform/PosixProcess.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Settings.h"
+#include "platform/XdgUrlOpener.h"
 #include "scenes/Scenes.h"
 #include "scenes/art/GameArt.h"
 
@@ -107,6 +110,17 @@ int main(int argc, char** argv) {
     engine.SetService(&clock);
     engine.SetService(&cfg);
     engine.SetService(&art);
+    // Downloads land through the engine's queue; the client goes (its transfers aborted and
+    // joined) before the engine does.
+    std::unique_ptr<HttpClient> http =
+        CreateCurlHttpClient([&engine](std::function<void()> task) {
+            engine.PostToMainThread(std::move(task));
+        });
+    engine.SetService<HttpClient>(http.get());
+    PosixProcessLauncher launcher;
+    XdgUrlOpener urlOpener(launcher);
+    engine.SetService<ProcessLauncher>(&launcher);
+    engine.SetService<UrlOpener>(&urlOpener);
     frontend->Connect(engine);
     GameOptions game;
     game.autoplay = autoplay;
@@ -121,6 +135,8 @@ int main(int argc, char** argv) {
     engine.LoadScene(kLoadingSceneIndex);
     int code = runner.Run();
     engine.Shutdown();
+    engine.SetService<HttpClient>(nullptr);
+    http.reset();
     prefs.Save();
     Log::CloseFile();
     return code;

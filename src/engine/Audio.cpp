@@ -29,6 +29,10 @@ void AudioSource::Stop() {
     GetEngine().Audio().Stop(this);
 }
 
+void AudioSource::OnDestroy() {
+    if (looping_) Stop();
+}
+
 bool AudioSource::IsPlaying() const {
     return looping_ || GetEngine().Time().time < playingUntil_;
 }

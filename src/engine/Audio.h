@@ -35,6 +35,8 @@ public:
     void Play();
     void Stop();
     bool IsPlaying() const;
+    // A loop must not outlive its source (the music of a scene that was replaced).
+    void OnDestroy() override;
     int PlayCount() const { return playCount_; }
     const std::string& LastPlayed() const { return lastPlayed_; }
 

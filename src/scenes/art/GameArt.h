@@ -31,6 +31,7 @@ namespace sprites {
 //   "icon"                  the window icon
 //   "hex_slot", "hex_tile"  the puzzle's board socket and piece tile (greys: tint them)
 //   "bg_puzzle"             the puzzle scene's backdrop; "tray" the frame behind the pieces
+//   "sound_on", "sound_off", "music_on", "music_off"   the settings toggles (off: grey, struck)
 inline constexpr const char* kBubble = "bubble";
 inline constexpr const char* kEngineer = "engineer";
 inline constexpr const char* kParticle = "particle";
@@ -60,6 +61,10 @@ inline constexpr const char* kHexSlot = "hex_slot";
 inline constexpr const char* kHexTile = "hex_tile";
 inline constexpr const char* kBgPuzzle = "bg_puzzle";
 inline constexpr const char* kTray = "tray";
+inline constexpr const char* kSoundOn = "sound_on";
+inline constexpr const char* kSoundOff = "sound_off";
+inline constexpr const char* kMusicOn = "music_on";
+inline constexpr const char* kMusicOff = "music_off";
 
 std::string Level(int level);  // "level7" (levels outside 1..30 are clamped)
 std::string Pool(int pool);    // "pool3" (pools outside 1..5 are clamped)
