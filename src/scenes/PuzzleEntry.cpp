@@ -14,13 +14,14 @@ void BuildPuzzleEntry(Engine& engine, MainSceneContext& ctx) {
     SceneObject* holder = engine.CreateObject("PuzzleButtons");
     holder->AddComponent<CanvasButtonHandler>();
     ObjectRef ref = holder;
-    // Under the top bar on the right, clear of the first-steps hints and the bottom bar.
+    // On the right under the settings button, outside the area where vehicles wander, clear
+    // of the first-steps hints and the bottom bar.
     SceneObject* play =
-        ui::Button(engine, ctx.hudCanvas, "PlayButton", {{1, 0}, {-58, 236}, {88, 88}},
+        ui::Button(engine, ctx.hudCanvas, "PlayButton", {{1, 0}, {-50, 300}, {80, 80}},
                    sprites::kIconPuzzle, "", [ref] {
                        if (auto* c = ref.Get<CanvasButtonHandler>()) c->OnPlayClick();
                    });
-    SceneObject* label = ui::Text(engine, play, "PlayButtonLabel", {{0.5f, 1}, {0, 16}, {120, 30}},
+    SceneObject* label = ui::Text(engine, play, "PlayButtonLabel", {{0.5f, 1}, {0, 14}, {100, 28}},
                                   "Puzzle", 22);
     label->GetComponent<Text>()->SetBold(true);
 }
