@@ -1,0 +1,39 @@
+#include "engine/sdl/SvgRaster.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace evolve {
+
+PixelBuffer RasteriseSvg(std::string_view svg, int width, int height) {
+    if (svg.empty() || width <= 0 || height <= 0) return {};
+    // SDL_image's loader (nanosvg) is built into the library we already link: no second
+    // renderer to start up, and a 128-pixel vehicle takes about a millisecond.
+    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), int(svg.size()));
+    if (!rw) return {};
+    SDL_Surface* loaded = IMG_LoadSizedSVG_RW(rw, width, height);
+    SDL_RWclose(rw);
+    if (!loaded) return {};
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    if (!argb) return {};
+    PixelBuffer picture(std::min(argb->w, width), std::min(argb->h, height));
+    SDL_LockSurface(argb);
+    for (int y = 0; y < picture.height; ++y) {
+        std::memcpy(&picture.At(0, y),
+                    static_cast<const uint8_t*>(argb->pixels) + size_t(y) * size_t(argb->pitch),
+                    size_t(picture.width) * 4);
+    }
+    SDL_UnlockSurface(argb);
+    SDL_FreeSurface(argb);
+    if (picture.width == width && picture.height == height) return picture;
+    PixelBuffer out(width, height);
+    BlendOver(out, picture, (width - picture.width) / 2, (height - picture.height) / 2);
+    return out;
+}
+
+}  // namespace evolve
