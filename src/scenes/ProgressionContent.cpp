@@ -280,9 +280,12 @@ void BuildManagerPopup(Engine& engine, SceneObject* popupCanvas, Manager& manage
              "While you were away your vehicles earned", 22)
         ->GetComponent<Text>()
         ->SetWrap(true);
-    ui::Image(engine, window, "EarnedCoin", {{0.5f, 0}, {-110, 190}, {56, 56}}, "coin");
-    SceneObject* earned = ui::Text(engine, window, "EarnedText", {{0.5f, 0}, {30, 190}, {240, 60}},
+    ui::Image(engine, window, "EarnedCoin", {{0.5f, 0}, {-110, 175}, {56, 56}}, "coin");
+    SceneObject* earned = ui::Text(engine, window, "EarnedText", {{0.5f, 0}, {30, 175}, {240, 60}},
                                    "0", 40, palette::kGold);
+    // Only the capped hours pay: say so, with the time away.
+    manager.awayText = ui::Text(engine, window, "AwayText", {{0.5f, 0}, {0, 228}, {420, 34}}, "",
+                                22, Color{0.85f, 0.9f, 1, 1});
     SceneObject* holder = &manager.Object();
     ui::Button(engine, window, "CollectButton", {{0.5f, 1}, {-105, -72}, {190, 80}}, "button",
                "Collect", Call(holder, &Manager::RegularCollectClick), {0.3f, 0.75f, 0.35f, 1}, 28);
@@ -295,6 +298,9 @@ void BuildManagerPopup(Engine& engine, SceneObject* popupCanvas, Manager& manage
         if (Text* t = child->GetComponent<Text>()) t->SetWrap(true);
         if (UiRect* r = child->GetComponent<UiRect>()) r->margins = Vec4(16, 4, 16, 4);
     }
+    manager.videoNote = ui::Text(engine, window, "VideoNote", {{0.5f, 1}, {105, -14}, {200, 24}},
+                                 Manager::kNoVideoNote, 16, Color{1, 0.8f, 0.7f, 1});
+    manager.videoNote->SetActive(false);
     manager.managerMenu = menu;
     manager.managerBGTrans = background;
     manager.earnedText = earned;
