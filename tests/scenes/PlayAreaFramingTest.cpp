@@ -128,8 +128,9 @@ TEST(PlayAreaFraming, DrawnSpotsThatFitStayAndSqueezedOnesStayWholeAndApart) {
     for (int y = kRestoreRange.yLo; y <= kRestoreRange.yHi; ++y) {
         float fitted = FitDrawn(Vec2(0, float(y)), kRestoreRange, area).y;
         EXPECT_EQ(fitted, std::round(fitted)) << y;
-        if (y > kRestoreRange.yLo)
+        if (y > kRestoreRange.yLo) {
             EXPECT_GE(fitted, FitDrawn(Vec2(0, float(y - 1)), kRestoreRange, area).y) << y;
+        }
     }
 }
 

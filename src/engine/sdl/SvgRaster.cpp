@@ -9,8 +9,21 @@
 
 namespace evolve {
 
+namespace {
+
+// SDL_image's parser loses memory on a document cut off inside a tag: anything that does not
+// open and close an svg element is refused before it gets there.
+bool LooksWhole(std::string_view svg) {
+    size_t open = svg.find("<svg");
+    size_t close = svg.rfind("</svg>");
+    return open != std::string_view::npos && close != std::string_view::npos && close > open &&
+           svg.find_first_not_of(" \t\r\n", close + 6) == std::string_view::npos;
+}
+
+}  // namespace
+
 PixelBuffer RasteriseSvg(std::string_view svg, int width, int height) {
-    if (svg.empty() || width <= 0 || height <= 0) return {};
+    if (svg.empty() || width <= 0 || height <= 0 || !LooksWhole(svg)) return {};
     // SDL_image's loader (nanosvg) is built into the library we already link: no second
     // renderer to start up, and a 128-pixel vehicle takes about a millisecond.
     SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), int(svg.size()));
