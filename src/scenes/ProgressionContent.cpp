@@ -14,6 +14,8 @@
 #include "progression/Upgrades.h"
 #include "scenes/EmptyPoolHint.h"
 #include "scenes/MainSceneParts.h"
+#include "scenes/BoardFeedback.h"
+#include "scenes/art/GameArt.h"
 #include "scenes/MapRowLayout.h"
 #include "scenes/Palette.h"
 #include "scenes/SceneNames.h"
@@ -437,6 +439,30 @@ void BuildShopPanel(Engine& engine, SceneObject* panel, GarageButton& shop,
 
 }  // namespace
 
+// The lifted vehicle and its glowing partners, the best vehicle on each map tile, and the
+// notice of a vehicle that went to another pool.
+void BuildBoardFeedback(Engine& engine, MainSceneContext& ctx, const BottomBar& bar) {
+    // Created after the board's controller, so it looks after DragAndDrop in each frame: a
+    // drop puts the vehicle down in the same frame. A scene without the board has no lifting.
+    auto* feedback = engine.CreateObject("BoardFeedback")->AddComponent<BoardFeedback>();
+    if (SceneObject* board = engine.Find("BoardController")) feedback->board = board;
+    for (int k = 1; k <= kPoolCount; ++k) {
+        SceneObject* tile = bar.mapButtons[size_t(k)];
+        feedback->tiles[size_t(k)] = tile;
+        SceneObject* vehicle = ui::Image(engine, tile, Numbered("MapTileVehicle", k),
+                                         {{1, 1}, {4, 4}, {40, 40}, {1, 1}}, sprites::Level(1));
+        vehicle->SetActive(false);
+        feedback->tileVehicles[size_t(k)] = vehicle;
+    }
+    SceneObject* holder = ui::Image(engine, ctx.hudCanvas, "PoolNotice",
+                                    {{0.5f, 0}, {0, 176}, {500, 48}, {0.5f, 0}}, "bar_bg",
+                                    {1, 1, 1, 0.95f});
+    feedback->notice = ui::Text(engine, holder, "PoolNoticeText", {{0.5f, 0.5f}, {0, 0}, {480, 40}},
+                                "", 24, palette::kGold);
+    feedback->noticeHolder = holder;
+    holder->SetActive(false);
+}
+
 void BuildProgressionContent(Engine& engine, MainSceneContext& ctx) {
     auto* mover = ctx.camera->AddComponent<MoveBetweenPools>();
     mover->mainCam = ctx.camera;
@@ -471,6 +497,7 @@ void BuildProgressionContent(Engine& engine, MainSceneContext& ctx) {
     shop->notif = bar.notif;
 
     BuildManagerPopup(engine, ctx.popupCanvas, *manager);
+    BuildBoardFeedback(engine, ctx, bar);
 }
 
 }  // namespace evolve

@@ -1,0 +1,105 @@
+#include "scenes/BoardFeedback.h"
+
+#include <cmath>
+#include <string>
+
+#include "board/DragAndDrop.h"
+#include "engine/Engine.h"
+#include "engine/SpriteRenderer.h"
+#include "engine/ui/Ui.h"
+#include "progression/MoveBetweenPools.h"
+#include "scenes/art/GameArt.h"
+
+namespace evolve {
+
+void BoardFeedback::OnFrame() {
+    now = GetEngine().Time().time;
+    Lift();
+    if (now >= nextCheck) {
+        nextCheck = now + kTileCheck;
+        LookAtPools();
+    }
+    float wave = 0.5f + 0.5f * float(std::sin(now * 10.0));
+    for (int k = 1; k <= kPoolCount; ++k) {
+        auto* rect = tiles[size_t(k)].Get<UiRect>();
+        if (!rect) continue;
+        if (tileSize[size_t(k)] == Vec2(0, 0)) tileSize[size_t(k)] = rect->size;
+        float grow = Pulsing(k) ? 1.0f + 0.14f * wave : 1.0f;
+        rect->size = tileSize[size_t(k)] * grow;
+    }
+    if (SceneObject* holder = noticeHolder.Get()) {
+        bool shown = now < noticeUntil;
+        if (holder->ActiveSelf() != shown) holder->SetActive(shown);
+    }
+}
+
+int BoardFeedback::BestInPool(int pool) const {
+    const Engine& engine = GetEngine();
+    for (int n = pool * kLevelsPerPool; n > (pool - 1) * kLevelsPerPool; --n) {
+        if (engine.CountByTag(LevelTag(n)) > 0) return n;
+    }
+    return 0;
+}
+
+void BoardFeedback::Lift() {
+    const auto* drag = board.Get<DragAndDrop>();
+    SceneObject* held = drag && drag->DraggingItem() ? drag->DraggedObject().Get() : nullptr;
+    if (held && LevelFromTag(held->Tag()) == 0) held = nullptr;  // bubbles and engineers
+    if (held == lifted.Get() && held) {
+        // Partners glow in a slow pulse while the held one is near.
+        float glow = 0.75f + 0.25f * float(std::sin(now * 8.0));
+        for (const ObjectRef& p : partners) {
+            if (auto* sr = p.Get<SpriteRenderer>()) sr->color = Color{1, 1, glow, 1};
+        }
+        return;
+    }
+    Drop();
+    if (!held) return;
+    auto* sr = held->GetComponent<SpriteRenderer>();
+    if (!sr) return;
+    lifted = held->Ref();
+    liftedSize = sr->size;
+    liftedOrder = sr->order;
+    sr->size = liftedSize * kLift;
+    sr->order = kLiftedOrder;
+    for (SceneObject* o : GetEngine().FindAllByTag(held->Tag())) {
+        if (o != held && o->GetComponent<SpriteRenderer>()) partners.push_back(o->Ref());
+    }
+}
+
+void BoardFeedback::Drop() {
+    if (auto* sr = lifted.Get<SpriteRenderer>()) {
+        sr->size = liftedSize;
+        sr->order = liftedOrder;
+    }
+    lifted = ObjectRef();
+    for (const ObjectRef& p : partners) {
+        if (auto* sr = p.Get<SpriteRenderer>()) sr->color = Color{1, 1, 1, 1};
+    }
+    partners.clear();
+}
+
+void BoardFeedback::LookAtPools() {
+    for (int k = 1; k <= kPoolCount; ++k) {
+        int level = BestInPool(k);
+        if (auto* img = tileVehicles[size_t(k)].Get<Image>()) {
+            SceneObject& o = img->Object();
+            if (o.ActiveSelf() != (level > 0)) o.SetActive(level > 0);
+            if (level > 0) img->sprite = sprites::Level(level);
+        }
+        // A better vehicle in a pool the player is not looking at came from a merge across
+        // pools: point at it.
+        if (seenPools && level > best[size_t(k)] && !MoveBetweenPools::map[size_t(k)]) {
+            pulseUntil[size_t(k)] = now + kPulseSeconds;
+            noticeUntil = now + kPulseSeconds;
+            if (auto* text = notice.Get<Text>()) {
+                text->SetText(std::string("Your ") + Level(level).vehicle + " went to pool " +
+                              std::to_string(k) + "!");
+            }
+        }
+        best[size_t(k)] = level;
+    }
+    seenPools = true;
+}
+
+}  // namespace evolve
