@@ -156,6 +156,7 @@ void DragAndDrop::Merge(SceneObject* dragged, SceneObject* partner, int level, i
         made->SetParent(target, true);
     }
     if (auto* wander = made->GetComponent<RandomMovement>()) wander->SetEnabled(false);
+    lastMade = made;
 
     PlayEffect(SpawnEffect(engine, particleSys, dragged, home));
     if (soundOn == 1) PlayOnce(soundHolder, merge);

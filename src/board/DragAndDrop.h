@@ -57,6 +57,9 @@ public:
     static int32_t DiamondEarnCount1() { return diamondEarnCount; }
     static void SetDiamondEarnCount1(int32_t count) { diamondEarnCount = count; }
 
+    // The newest vehicle a merge made (the board's feedback pops it in).
+    const ObjectRef& LastMade() const { return lastMade; }
+
     bool DraggingItem() const { return draggingItem; }
     const ObjectRef& DraggedObject() const { return draggedObject; }
 
@@ -70,6 +73,7 @@ private:
     std::vector<ObjectRef> objectsInScene;  // the candidates of the last drop
     int32_t soundOn = 1;
     int32_t diamonds = 0;
+    ObjectRef lastMade;
 };
 
 }  // namespace evolve

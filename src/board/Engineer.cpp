@@ -128,6 +128,7 @@ void Engineer::MergeWithEngineer() {
     }
     SceneObject* made = engine.Spawn(result, e, SpawnRotation());
     made->SetParent(parent, false);
+    lastMade = made;
     engine.Destroy(worker);
     if (soundOn == 1) {
         if (working && working->IsPlaying()) working->Stop();
