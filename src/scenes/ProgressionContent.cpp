@@ -15,6 +15,7 @@
 #include "scenes/EmptyPoolHint.h"
 #include "scenes/MainSceneParts.h"
 #include "scenes/BoardFeedback.h"
+#include "scenes/FloatingGains.h"
 #include "scenes/art/GameArt.h"
 #include "scenes/MapRowLayout.h"
 #include "scenes/Palette.h"
@@ -446,6 +447,12 @@ void BuildBoardFeedback(Engine& engine, MainSceneContext& ctx, const BottomBar& 
     // drop puts the vehicle down in the same frame. A scene without the board has no lifting.
     auto* feedback = engine.CreateObject("BoardFeedback")->AddComponent<BoardFeedback>();
     if (SceneObject* board = engine.Find("BoardController")) feedback->board = board;
+    feedback->engineer = ctx.gameController;
+    for (SceneObject* o : ctx.popupCanvas->Children()) {
+        if (o->Name() != names::kUnlockedMenu) continue;
+        feedback->unlockedMenu = o;
+        o->AddComponent<UiFade>();
+    }
     for (int k = 1; k <= kPoolCount; ++k) {
         SceneObject* tile = bar.mapButtons[size_t(k)];
         feedback->tiles[size_t(k)] = tile;
@@ -461,6 +468,16 @@ void BuildBoardFeedback(Engine& engine, MainSceneContext& ctx, const BottomBar& 
                                 "", 24, palette::kGold);
     feedback->noticeHolder = holder;
     holder->SetActive(false);
+
+    // Over panels and popups too: a purchase in the shop shows what it cost.
+    SceneObject* gains = ui::Fill(engine, ctx.popupCanvas, "FloatingGains");
+    auto* floating = gains->AddComponent<FloatingGains>();
+    for (size_t i = 0; i < floating->labels.size(); ++i) {
+        SceneObject* label = ui::Text(engine, gains, Numbered("GainLabel", int(i) + 1),
+                                      {{0, 0}, {0, 0}, {220, 40}}, "", 26, palette::kGold);
+        label->GetComponent<Text>()->SetBold(true);
+        floating->labels[i] = label;
+    }
 }
 
 void BuildProgressionContent(Engine& engine, MainSceneContext& ctx) {
