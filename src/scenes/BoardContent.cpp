@@ -98,8 +98,8 @@ struct Hud {
 Hud BuildTopBar(Engine& engine, SceneObject* canvas) {
     Hud hud{};
     SceneObject* bar =
-        ui::Image(engine, canvas, "TopBar", {{0.5f, 0}, {0, 0}, {540, 165}, {0.5f, 0}}, "panel",
-                  palette::kBar);
+        ui::Image(engine, canvas, "TopBar", {{0.5f, 0}, {0, 0}, {540, ui::kTopBarHeight}, {0.5f, 0}},
+                  "panel", palette::kBar);
     // Row 1: the balance on the left with the rate under it, diamonds on the right. The
     // balance gets most of the width: "123.456 T" must not run into the rate or the diamonds.
     ui::Image(engine, bar, "CoinIcon", At(10, 50, 50, 50), "coin");
