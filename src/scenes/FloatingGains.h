@@ -24,8 +24,10 @@ public:
     static constexpr float kRisePixels = 36;
 
     std::array<ObjectRef, kLabels> labels;  // UI texts, reused in turn
-    Vec2 coinsAt{290, 44};                  // canvas point right of the balance
-    Vec2 diamondsAt{486, 98};               // ... and under the diamonds
+    // Canvas points just under the top bar, below the balance and the diamonds: the labels
+    // rise into the bar, toward what they changed.
+    Vec2 coinsAt{130, 194};
+    Vec2 diamondsAt{400, 194};
 
     void OnCreate() override;
     void OnFrame() override;

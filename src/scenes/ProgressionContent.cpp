@@ -16,6 +16,8 @@
 #include "scenes/MainSceneParts.h"
 #include "scenes/BoardFeedback.h"
 #include "scenes/FloatingGains.h"
+#include "scenes/LevelIcon.h"
+#include "state/PrefKeys.h"
 #include "scenes/art/GameArt.h"
 #include "scenes/MapRowLayout.h"
 #include "scenes/Palette.h"
@@ -231,8 +233,10 @@ void BuildUpgradesPanel(Engine& engine, SceneObject* panel, Upgrades& upgrades,
         SceneObject* entry =
             ui::Image(engine, window, Numbered("Upgrade", e),
                       {{0.5f, 0}, {0, 140 + 122 * float(e - 1)}, {460, 112}}, "panel", kEntry);
-        ui::Image(engine, entry, Numbered("Upgrade", e, "Icon"), {{0, 0.5f}, {50, 0}, {72, 72}},
-                  kEntryLooks[e].icon);
+        SceneObject* icon = ui::Image(engine, entry, Numbered("Upgrade", e, "Icon"),
+                                      {{0, 0.5f}, {50, 0}, {72, 72}}, kEntryLooks[e].icon);
+        // The bubble level's row shows the vehicle that bubbles hold now.
+        if (e == 2) icon->AddComponent<LevelIcon>()->key = keys::kCurrentBase;
         ui::Text(engine, entry, Numbered("Upgrade", e, "Caption"),
                  {{0, 0}, {100, 14}, {200, 34}, {0, 0}}, kEntryLooks[e].caption, 22,
                  {0.8f, 0.85f, 1, 1}, TextAlign::Left);
@@ -381,7 +385,7 @@ void BuildShopPanel(Engine& engine, SceneObject* panel, GarageButton& shop,
     SceneObject* holder = &shop.Object();
     shop.buyBtnText = LabelledButton(
         engine, window, "BuyTab", {{0.5f, 0}, {-120, 100}, {220, 64}}, "button", "BuyBtnText",
-        "Shop", Call(holder, &GarageButton::OnBuyClicked), 26, {0.35f, 0.5f, 0.9f, 1});
+        "Buy", Call(holder, &GarageButton::OnBuyClicked), 26, {0.35f, 0.5f, 0.9f, 1});
     shop.collectionBtnText = LabelledButton(
         engine, window, "CollectionTab", {{0.5f, 0}, {120, 100}, {220, 64}}, "button",
         "CollectionBtnText", "Collection", Call(holder, &GarageButton::OnCollectionClicked), 26,
@@ -411,6 +415,14 @@ void BuildShopPanel(Engine& engine, SceneObject* panel, GarageButton& shop,
         ->SetWrap(true);
     note->SetActive(false);
     empty->note = note;
+    // Under at most three rows, which end near y 480.
+    SceneObject* few = ui::Text(engine, window, "ShopFewNote", {{0.5f, 0}, {0, 540}, {440, 80}},
+                                "More go on sale as you reach higher levels; each pool's shop "
+                                "sells its own vehicles (switch pools on the map)",
+                                20, {0.8f, 0.85f, 1, 1});
+    few->GetComponent<Text>()->SetWrap(true);
+    few->SetActive(false);
+    empty->fewNote = few;
 
     SceneObject* content = nullptr;
     SceneObject* collection =
