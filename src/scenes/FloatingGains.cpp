@@ -57,7 +57,13 @@ void FloatingGains::OnFrame() {
                                  : std::numeric_limits<int64_t>::min();
     }
     coins = nowCoins;
-    if (delta > 0 && tapped) {
+    // A button took this press: the change is a purchase or a collected payment.
+    const Input& in = engine.GetInput();
+    bool button = in.RawReleased() && in.UiOwnsPress();
+    if (button && delta != 0) {
+        Show(Signed(delta), coinsAt, delta > 0 ? kGain : kSpend);
+        if (prefs.GetInt(keys::kSound) == 1) PlayOnce(soundHolder, coin);
+    } else if (delta > 0 && tapped) {
         Show(Signed(delta), tapAt, kGain);
     } else if (delta > 0) {
         income = AddSaturating(income, delta);
@@ -78,7 +84,6 @@ void FloatingGains::OnFrame() {
     }
 
     // A release over a vehicle is a tap that pays (the vehicles' own scripts pay it).
-    const Input& in = engine.GetInput();
     if (in.Released()) {
         RaycastHit hit = engine.Physics().PointerRay(PointerWorld(engine));
         if (hit.object && LevelFromTag(hit.object->Tag()) != 0) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/Audio.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/ObjectRef.h"
@@ -14,7 +15,8 @@ namespace evolve {
 // themselves, so every source counts and nothing is paid twice: a tap on a vehicle shows its
 // gain where the finger was; the steady income (and a collected offline payment) is summed
 // and shown once every `kIncomeEvery` seconds under the balance, so the screen stays calm; a
-// purchase shows what it cost. Diamonds get their own label under their counter.
+// purchase shows what it cost and a collected payment shows at once, both with a coin sound.
+// Diamonds get their own label under their counter.
 class FloatingGains : public Component {
     EVOLVE_COMPONENT(FloatingGains)
 public:
@@ -24,6 +26,8 @@ public:
     static constexpr float kRisePixels = 36;
 
     std::array<ObjectRef, kLabels> labels;  // UI texts, reused in turn
+    ObjectRef soundHolder;                  // carries the AudioSource
+    AudioClip coin;                         // a purchase or a collected payment
     // Canvas points just under the top bar, below the balance and the diamonds: the labels
     // rise into the bar, toward what they changed.
     Vec2 coinsAt{130, 194};

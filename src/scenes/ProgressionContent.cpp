@@ -12,19 +12,20 @@
 #include "progression/MapAndUpgradesOpener.h"
 #include "progression/MoveBetweenPools.h"
 #include "progression/Upgrades.h"
-#include "scenes/EmptyPoolHint.h"
-#include "scenes/MainSceneParts.h"
 #include "scenes/BoardFeedback.h"
+#include "scenes/EmptyPoolHint.h"
 #include "scenes/FloatingGains.h"
 #include "scenes/LevelIcon.h"
-#include "state/PrefKeys.h"
-#include "scenes/art/GameArt.h"
+#include "scenes/MainSceneParts.h"
 #include "scenes/MapRowLayout.h"
 #include "scenes/Palette.h"
 #include "scenes/SceneNames.h"
 #include "scenes/ShopEmptyNote.h"
 #include "scenes/UiFactory.h"
+#include "scenes/art/GameArt.h"
+#include "scenes/art/GameSounds.h"
 #include "services/AdController.h"
+#include "state/PrefKeys.h"
 
 namespace evolve {
 namespace {
@@ -484,6 +485,8 @@ void BuildBoardFeedback(Engine& engine, MainSceneContext& ctx, const BottomBar& 
     // Over panels and popups too: a purchase in the shop shows what it cost.
     SceneObject* gains = ui::Fill(engine, ctx.popupCanvas, "FloatingGains");
     auto* floating = gains->AddComponent<FloatingGains>();
+    floating->soundHolder = ctx.soundHolder;
+    floating->coin = sounds::Clip(sounds::kCoin);
     for (size_t i = 0; i < floating->labels.size(); ++i) {
         SceneObject* label = ui::Text(engine, gains, Numbered("GainLabel", int(i) + 1),
                                       {{0, 0}, {0, 0}, {220, 40}}, "", 26, palette::kGold);

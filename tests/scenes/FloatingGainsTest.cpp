@@ -7,6 +7,7 @@
 
 #include "economy/CoinFormat.h"
 #include "economy/Levels.h"
+#include "engine/Audio.h"
 #include "engine/ui/Ui.h"
 #include "platform/Amount.h"
 #include "scenes/FloatingGains.h"
@@ -113,6 +114,8 @@ TEST(FloatingGains, APurchaseShowsItsCostAndADiamondItsGain) {
     ASSERT_EQ(shown.size(), 1u);
     // The change of that frame: the price, less the new vehicle's first coin.
     EXPECT_EQ(shown[0].text, "-" + std::to_string(1000 - Level(1).coinsPerSecond));
+    const auto* sound = w.Find("SoundHolder")->GetComponent<AudioSource>();
+    EXPECT_EQ(sound->LastPlayed(), "coin");
 
     w.prefs.SetInt("diamonds", w.prefs.GetInt("diamonds") + 1);
     w.Frame();
