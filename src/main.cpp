@@ -12,6 +12,7 @@
 #include "engine/Runner.h"
 #include "engine/Script.h"
 #include "engine/sdl/SdlFrontend.h"
+#include "platform/BeastWebSocket.h"
 #include "platform/Clock.h"
 #include "platform/PosixProcess.h"
 #include "platform/PreferenceStore.h"
@@ -113,6 +114,10 @@ int main(int argc, char** argv) {
     XdgUrlOpener urlOpener(launcher);
     engine.SetService<ProcessLauncher>(&launcher);
     engine.SetService<UrlOpener>(&urlOpener);
+    // Declared after the engine so it goes first: its io thread posts to the engine's queue.
+    BeastWebSocketClient webSockets(
+        [&engine](std::function<void()> task) { engine.PostToMainThread(std::move(task)); });
+    engine.SetService<WebSocketClient>(&webSockets);
     frontend->Connect(engine);
     GameOptions game;
     game.autoplay = autoplay;
