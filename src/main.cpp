@@ -14,6 +14,8 @@
 #include "engine/sdl/SdlFrontend.h"
 #include "platform/BeastWebSocket.h"
 #include "platform/Clock.h"
+#include "platform/CrashCapture.h"
+#include "platform/CrashReportFolder.h"
 #include "platform/PosixProcess.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Settings.h"
@@ -75,6 +77,10 @@ int main(int argc, char** argv) {
         std::cerr << "evolve: cannot open log file " << logPath << std::endl;
         return 2;
     }
+    // Early, so that a crash anywhere after this leaves a report for the next run.
+    if (cfg.dataDir.empty()) cfg.dataDir = DefaultDataDir();
+    CrashCapture::Install(cfg.dataDir, std::string("evolve ") + settings::kVersion);
+
     if (!headless && !DisplayAvailable()) {
         std::cerr << "evolve: no display found (DISPLAY and WAYLAND_DISPLAY are unset); run with "
                      "--headless to play without a window"
@@ -91,7 +97,6 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (cfg.dataDir.empty()) cfg.dataDir = DefaultDataDir();
     SdlOptions sdl;
     sdl.headless = headless;
     std::string error;
@@ -118,6 +123,8 @@ int main(int argc, char** argv) {
     BeastWebSocketClient webSockets(
         [&engine](std::function<void()> task) { engine.PostToMainThread(std::move(task)); });
     engine.SetService<WebSocketClient>(&webSockets);
+    CrashReportFolder crashReports(cfg.dataDir);
+    engine.SetService<CrashReportStore>(&crashReports);
     frontend->Connect(engine);
     GameOptions game;
     game.autoplay = autoplay;
