@@ -30,11 +30,16 @@ class AudioSource : public Component {
 public:
     AudioClip clip;
     bool loop = false;
+    // Background music: Play and Stop go to the output's music channel (quieter, and never
+    // taking a channel from the effects); it loops.
+    bool music = false;
 
     void PlayOneShot(const AudioClip& c);
     void Play();
     void Stop();
     bool IsPlaying() const;
+    // A loop must not outlive its source (the music of a scene that was replaced).
+    void OnDestroy() override;
     int PlayCount() const { return playCount_; }
     const std::string& LastPlayed() const { return lastPlayed_; }
 

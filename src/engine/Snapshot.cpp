@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Audio.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/SpriteRenderer.h"
@@ -57,6 +58,8 @@ std::string Snapshot(const Engine& engine) {
             j["buttonEnabled"] = b->Enabled();
             j["interactable"] = b->interactable;
         }
+        if (const auto* a = o->GetComponent<AudioSource>())
+            j["audio"] = {{"clip", a->clip.name}, {"playing", a->IsPlaying()}};
         objects.push_back(std::move(j));
     }
     root["objects"] = std::move(objects);

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "app/LocalNotificationManager.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "scenes/SceneNames.h"
@@ -52,6 +53,10 @@ void BuildLoadingScene(Engine& engine) {
     sl->scene = kMainSceneIndex;
     sl->loadingText = text;
     loader->AddComponent<ConstantPrefs>();
+
+    // The app starts here, so the reminders' manager is made here; it survives every scene
+    // load, and the copy made when the puzzle goes home through this scene removes itself.
+    engine.CreateObject("LocalNotificationManager")->AddComponent<LocalNotificationManager>();
 }
 
 }  // namespace evolve

@@ -32,5 +32,6 @@ struct MainSceneContext {
 
 void BuildBoardContent(Engine& engine, MainSceneContext& ctx);
 void BuildProgressionContent(Engine& engine, MainSceneContext& ctx);
+void BuildSettingsContent(Engine& engine, MainSceneContext& ctx);
 
 }  // namespace evolve

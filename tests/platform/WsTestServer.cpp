@@ -148,51 +148,6 @@ bool WsTestServer::WaitReceived(size_t count, std::chrono::milliseconds timeout)
                                    [&] { return impl_->received.size() >= count; });
 }
 
-struct MainQueueState {
-    std::mutex mutex;
-    std::condition_variable posted;
-    std::deque<std::function<void()>> tasks;
-};
-
-std::shared_ptr<MainQueueState> MainQueue::MakeState() { return std::make_shared<MainQueueState>(); }
-
-MainThreadPost MainQueue::Poster() {
-    return [state = state_](std::function<void()> task) {
-        {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            state->tasks.push_back(std::move(task));
-        }
-        state->posted.notify_all();
-    };
-}
-
-size_t MainQueue::RunPending() {
-    std::deque<std::function<void()>> now;
-    {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        now.swap(state_->tasks);
-    }
-    for (auto& task : now) task();
-    return now.size();
-}
-
-bool MainQueue::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        RunPending();
-        if (done()) return true;
-        std::unique_lock<std::mutex> lock(state_->mutex);
-        if (!state_->posted.wait_until(lock, deadline, [&] { return !state_->tasks.empty(); }))
-            return false;
-    }
-}
-
-bool MainQueue::WaitQueued(size_t count, std::chrono::milliseconds timeout) {
-    std::unique_lock<std::mutex> lock(state_->mutex);
-    return state_->posted.wait_for(lock, timeout,
-                                   [&] { return state_->tasks.size() >= count; });
-}
-
 size_t ThreadCount() {
     size_t n = 0;
     for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;

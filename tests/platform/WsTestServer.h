@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Http.h"
+#include "support/MainQueue.h"
 
 namespace evolve::test {
 
@@ -41,25 +41,6 @@ public:
 
 private:
     std::unique_ptr<Impl> impl_;
-};
-
-struct MainQueueState;
-
-// The test's main-thread queue: the client posts, the test thread runs the tasks.
-class MainQueue {
-public:
-    MainThreadPost Poster();
-    // Runs posted tasks until done() holds (true) or the time is up (false).
-    bool RunUntil(const std::function<bool()>& done,
-                  std::chrono::milliseconds timeout = std::chrono::seconds(20));
-    // Waits, without running anything, until this many tasks wait in the queue.
-    bool WaitQueued(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(20));
-    // Runs what is queued now; returns how many ran.
-    size_t RunPending();
-
-private:
-    std::shared_ptr<MainQueueState> state_ = MakeState();
-    static std::shared_ptr<MainQueueState> MakeState();
 };
 
 // Threads of this process now (from /proc).

@@ -165,6 +165,21 @@ void AddIcons(ArtLibrary& art) {
     art.AddSprite(sprites::kIconVideo, RoundIcon({0.8f, 0.25f, 0.35f, 1}, "🎬"));
     art.AddSprite(sprites::kIconLock, RoundIcon({0.35f, 0.37f, 0.45f, 1}, "🔒"));
     art.AddSprite(sprites::kIcon, RoundIcon({0.95f, 0.5f, 0.1f, 1}, "🚗"));
+
+    // The settings toggles: "on" in colour, "off" greyed with a red cross badge, so the two
+    // states differ by more than colour alone.
+    const Color offGrey{0.36f, 0.37f, 0.42f, 1};
+    art.AddSprite(sprites::kSoundOn, RoundIcon({0.3f, 0.5f, 0.85f, 1}, "🔊"));
+    art.AddSprite(sprites::kMusicOn, RoundIcon({0.6f, 0.3f, 0.8f, 1}, "🎵"));
+    SpriteArt soundOff = RoundIcon(offGrey, "🔇");
+    SpriteArt musicOff = RoundIcon(offGrey, "🎵");
+    for (SpriteArt* off : {&soundOff, &musicOff}) {
+        off->label = "×";
+        off->badgeColor = {0.85f, 0.18f, 0.18f, 0.95f};
+        off->tint = {0.85f, 0.85f, 0.85f, 1};
+    }
+    art.AddSprite(sprites::kSoundOff, soundOff);
+    art.AddSprite(sprites::kMusicOff, musicOff);
 }
 
 }  // namespace

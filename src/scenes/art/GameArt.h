@@ -29,6 +29,7 @@ namespace sprites {
 //   "bg_loading"            the loading screen's backdrop
 //   "ring"                  a white circle outline (behind radial fills)
 //   "icon"                  the window icon
+//   "sound_on", "sound_off", "music_on", "music_off"   the settings toggles (off: grey, struck)
 inline constexpr const char* kBubble = "bubble";
 inline constexpr const char* kEngineer = "engineer";
 inline constexpr const char* kParticle = "particle";
@@ -54,6 +55,10 @@ inline constexpr const char* kCover = "cover";
 inline constexpr const char* kBgLoading = "bg_loading";
 inline constexpr const char* kRing = "ring";
 inline constexpr const char* kIcon = "icon";
+inline constexpr const char* kSoundOn = "sound_on";
+inline constexpr const char* kSoundOff = "sound_off";
+inline constexpr const char* kMusicOn = "music_on";
+inline constexpr const char* kMusicOff = "music_off";
 
 std::string Level(int level);  // "level7" (levels outside 1..30 are clamped)
 std::string Pool(int pool);    // "pool3" (pools outside 1..5 are clamped)

@@ -1,0 +1,98 @@
+// Start-up figures: what `evolve` does from its first line of work (the store, the art, the
+// engine, the loading screen) to its first frame, headless and with a window. Each run starts
+// from an empty data folder, like a first launch.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/Art.h"
+#include "engine/Engine.h"
+#include "engine/Runner.h"
+#include "engine/sdl/SdlFrontend.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/PreferenceStore.h"
+#include "platform/Settings.h"
+#include "scenes/Scenes.h"
+#include "scenes/art/GameArt.h"
+
+namespace evolve {
+namespace {
+
+double StartToFirstFrame(bool headless, std::string& error) {
+    auto dir = std::filesystem::temp_directory_path() / "evolve-bench-start";
+    std::filesystem::remove_all(dir);
+    auto start = std::chrono::steady_clock::now();
+    SdlOptions sdl;
+    sdl.headless = headless;
+    std::unique_ptr<SdlFrontend> frontend = CreateSdlFrontend(sdl, error);
+    if (!frontend) return -1;
+    PreferenceStore prefs(dir.string());
+    WallClock clock;
+    Settings settings;
+    ArtLibrary art;
+    FillGameArt(art);
+    Engine engine(prefs, 7);
+    engine.SetService(&clock);
+    engine.SetService(&settings);
+    engine.SetService(&art);
+    frontend->Connect(engine);
+    RegisterScenes(engine);
+    RunOptions run;
+    Runner runner(engine, *frontend, prefs, clock, run);
+    InstallGame(engine, runner, GameOptions{});
+    engine.LoadScene(kLoadingSceneIndex);
+    frontend->PumpEvents(engine);
+    engine.RunFrame(1.0 / 60);
+    frontend->Render(engine);  // headless: nothing; a window: drawn and presented
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
+    engine.Shutdown();
+    frontend.reset();
+    std::filesystem::remove_all(dir);
+    return ms;
+}
+
+void StartUp(benchmark::State& state, bool headless) {
+    if (!headless && !DisplayAvailable()) {
+        state.SkipWithError("no display (run under xvfb-run for the window figure)");
+        return;
+    }
+    Log::SetQuiet(true);
+    for (auto _ : state) {
+        std::string error;
+        double ms = StartToFirstFrame(headless, error);
+        if (ms < 0) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        state.SetIterationTime(ms / 1000);
+    }
+    Log::SetQuiet(false);
+}
+
+void BM_HeadlessStartToFirstFrame(benchmark::State& state) {
+    StartUp(state, true);
+}
+BENCHMARK(BM_HeadlessStartToFirstFrame)
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_WindowStartToFirstPresentedFrame(benchmark::State& state) {
+    StartUp(state, false);
+}
+BENCHMARK(BM_WindowStartToFirstPresentedFrame)
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace evolve

@@ -1,0 +1,232 @@
+#include "platform/CurlHttp.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cstdio>
+#include <list>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "platform/Log.h"
+
+namespace evolve {
+namespace {
+
+// How often a transfer looks at its cancel flag while the socket is quiet.
+constexpr long kPollMs = 50;
+
+std::once_flag gCurlInit;
+
+std::string SecondsText(long ms) {
+    char buf[32];
+    if (ms % 1000 == 0)
+        std::snprintf(buf, sizeof buf, "%ld s", ms / 1000);
+    else
+        std::snprintf(buf, sizeof buf, "%.1f s", double(ms) / 1000.0);
+    return buf;
+}
+
+struct Transfer {
+    const HttpOptions& options;
+    const std::atomic<bool>& cancelled;
+    const std::atomic<bool>& stopping;
+    std::string body;
+    bool overCap = false;
+
+    bool ShouldStop() const { return cancelled || stopping; }
+};
+
+size_t OnWrite(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    size_t n = size * count;
+    // Chunked bodies carry no length, so the cap is kept here and not only by MAXFILESIZE.
+    if (t->body.size() + n > t->options.maxBodyBytes) {
+        t->overCap = true;
+        return 0;
+    }
+    t->body.append(data, n);
+    return n;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Transfer*>(user)->ShouldStop() ? 1 : 0;
+}
+
+std::string ErrorText(CURL* easy, CURLcode code, const Transfer& t, long status,
+                      const char* errbuf) {
+    const HttpOptions& o = t.options;
+    if (t.overCap || code == CURLE_FILESIZE_EXCEEDED) {
+        if (status >= 300) return "HTTP " + std::to_string(status);
+        return "body larger than " + std::to_string(o.maxBodyBytes) + " bytes";
+    }
+    switch (code) {
+        case CURLE_OPERATION_TIMEDOUT: {
+            curl_off_t connected = 0;
+            curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
+            if (connected == 0 && status == 0)
+                return "no connection within " + SecondsText(o.connectTimeoutMs);
+            return "timed out after " + SecondsText(o.totalTimeoutMs);
+        }
+        case CURLE_TOO_MANY_REDIRECTS:
+            return "more than " + std::to_string(o.maxRedirects) + " redirects";
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            if (status >= 300 && status < 400)
+                return "redirect refused: only http and https addresses are followed";
+            return "address refused: only http and https addresses are fetched";
+        default:
+            break;
+    }
+    std::string text = errbuf[0] ? errbuf : curl_easy_strerror(code);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    // curl's text may quote the peer's address or reply.
+    return Log::Sanitize(text, 300);
+}
+
+// One GET on its own easy handle, driven by a private multi handle so that the cancel flag is
+// looked at every kPollMs even while nothing arrives (curl_easy_perform sleeps up to a second).
+// False when it was stopped: there is no result then.
+bool Fetch(const std::string& url, const HttpOptions& options,
+           const std::atomic<bool>& cancelled, const std::atomic<bool>& stopping,
+           HttpResult& result) {
+    Transfer t{options, cancelled, stopping, {}, false};
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    CURL* easy = curl_easy_init();
+    CURLM* multi = curl_multi_init();
+    if (!easy || !multi) {
+        if (easy) curl_easy_cleanup(easy);
+        if (multi) curl_multi_cleanup(multi);
+        result.error = "could not start a download";
+        return true;
+    }
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, options.maxRedirects > 0 ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long(options.maxRedirects));
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, options.totalTimeoutMs);
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.maxBodyBytes));
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnWrite);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+    curl_multi_add_handle(multi, easy);
+
+    bool stopped = false;
+    CURLcode code = CURLE_OK;
+    int running = 1;
+    while (true) {
+        if (t.ShouldStop()) {
+            stopped = true;
+            break;
+        }
+        CURLMcode mc = curl_multi_perform(multi, &running);
+        if (mc != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            std::snprintf(errbuf, sizeof errbuf, "%s", curl_multi_strerror(mc));
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi, &left))
+                if (msg->msg == CURLMSG_DONE) code = msg->data.result;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
+    }
+    if (!stopped && code == CURLE_ABORTED_BY_CALLBACK && t.ShouldStop()) stopped = true;
+
+    if (!stopped) {
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        result.status = status;
+        if (code == CURLE_OK && status >= 200 && status < 300) {
+            result.ok = true;
+            result.body = std::move(t.body);
+        } else if (code == CURLE_OK) {
+            result.error = "HTTP " + std::to_string(status);
+        } else {
+            result.error = ErrorText(easy, code, t, status, errbuf);
+        }
+    }
+    curl_multi_remove_handle(multi, easy);
+    curl_easy_cleanup(easy);
+    curl_multi_cleanup(multi);
+    return !stopped;
+}
+
+class CurlHttpClient final : public HttpClient {
+public:
+    explicit CurlHttpClient(MainThreadPost post) : post_(std::move(post)) {
+        std::call_once(gCurlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    }
+
+    ~CurlHttpClient() override {
+        stopping_ = true;
+        std::list<Worker> workers;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            workers.swap(workers_);
+        }
+        for (Worker& w : workers) w.thread.join();
+    }
+
+    std::shared_ptr<HttpRequest> Get(const std::string& url, HttpOptions options) override {
+        auto request = std::make_shared<HttpRequest>();
+        std::lock_guard<std::mutex> lock(mutex_);
+        Reap();
+        Worker& w = workers_.emplace_back();
+        w.thread = std::thread([this, request, url, options, finished = &w.finished] {
+            HttpResult result;
+            if (Fetch(url, options, request->cancelled, stopping_, result) && !stopping_ &&
+                !request->cancelled) {
+                post_([request, result = std::move(result)]() mutable {
+                    if (request->cancelled) return;
+                    request->result = std::move(result);
+                    request->done = true;
+                });
+            }
+            *finished = true;
+        });
+        return request;
+    }
+
+private:
+    struct Worker {
+        std::thread thread;
+        std::atomic<bool> finished{false};
+    };
+
+    // Joins the transfers that have ended; called with the lock held, never waits long
+    // (a finished worker only has its return left).
+    void Reap() {
+        for (auto it = workers_.begin(); it != workers_.end();) {
+            if (it->finished) {
+                it->thread.join();
+                it = workers_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    MainThreadPost post_;
+    std::atomic<bool> stopping_{false};
+    std::mutex mutex_;
+    std::list<Worker> workers_;
+};
+
+}  // namespace
+
+std::unique_ptr<HttpClient> CreateCurlHttpClient(MainThreadPost post) {
+    return std::make_unique<CurlHttpClient>(std::move(post));
+}
+
+}  // namespace evolve
