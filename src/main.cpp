@@ -18,7 +18,10 @@
 #include "engine/Script.h"
 #include "engine/sdl/SdlFrontend.h"
 #include "engine/sdl/SdlPngCodec.h"
+#include "platform/BeastWebSocket.h"
 #include "platform/Clock.h"
+#include "platform/CrashCapture.h"
+#include "platform/CrashReportFolder.h"
 #include "platform/CurlHttp.h"
 #include "platform/HouseAds.h"
 #include "platform/Picture.h"
@@ -151,6 +154,10 @@ int main(int argc, char** argv) {
         std::cerr << "evolve: cannot open log file " << logPath << std::endl;
         return 2;
     }
+    // Early, so that a crash anywhere after this leaves a report for the next run.
+    if (cfg.dataDir.empty()) cfg.dataDir = DefaultDataDir();
+    CrashCapture::Install(cfg.dataDir, std::string("evolve ") + settings::kVersion);
+
     if (!headless && !DisplayAvailable()) {
         std::cerr << "evolve: no display found (DISPLAY and WAYLAND_DISPLAY are unset); run with "
                      "--headless to play without a window"
@@ -167,7 +174,6 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (cfg.dataDir.empty()) cfg.dataDir = DefaultDataDir();
     InstanceLock instance;
     if (instance.Acquire(cfg.dataDir) == InstanceLock::Result::HeldElsewhere) {
         std::cerr << "evolve: the game is already running with the data folder " << cfg.dataDir
@@ -214,6 +220,12 @@ int main(int argc, char** argv) {
     XdgUrlOpener urlOpener(launcher);
     engine.SetService<ProcessLauncher>(&launcher);
     engine.SetService<UrlOpener>(&urlOpener);
+    // Declared after the engine so it goes first: its io thread posts to the engine's queue.
+    BeastWebSocketClient webSockets(
+        [&engine](std::function<void()> task) { engine.PostToMainThread(std::move(task)); });
+    engine.SetService<WebSocketClient>(&webSockets);
+    CrashReportFolder crashReports(cfg.dataDir);
+    engine.SetService<CrashReportStore>(&crashReports);
     frontend->Connect(engine);
     SystemdNotificationOptions reminderOptions;
     reminderOptions.dataDir = cfg.dataDir;
