@@ -160,7 +160,9 @@ TEST(Window, UnderXvfbTheMainSceneComesUpAndTerminationRunsTheQuitSequence) {
     ExpectSceneDrawn(ReadPicture(dir.File("window-loading.png")));
     ExpectSceneDrawn(ReadPicture(shot));
     auto prefs = ReadPrefs(dir);
-    EXPECT_EQ(prefs.count("BubbleCount"), 1u) << "the main scene counted its board on the way out";
+    // The game's log tells a slow start from a quit that skipped the count.
+    EXPECT_EQ(prefs.count("BubbleCount"), 1u)
+        << "the main scene counted its board on the way out\n" << errText;
     EXPECT_EQ(prefs.count("objectCount30"), 1u);
 }
 
