@@ -114,7 +114,7 @@ TEST(Puzzle, PlayFromTheMainSceneThroughBothLevelsAndBackHomeToTheSameBoard) {
 
     // Where the pieces of each level lie when it opens.
     Result first = RunScript(dir,
-                             "pref-int objectCount3 2\npref-int objectCount12 1\n" +
+                             "pref-int maxLevel 12\npref-int objectCount3 2\npref-int objectCount12 1\n" +
                                  kToMainScene + "click PlayButton\nwait 0.5\n" +
                                  dump("layout0.json") + "click HomeButton\n" + kToMainScene +
                                  "pref-int currentLevel 1\nclick PlayButton\nwait 0.5\n" +
@@ -131,7 +131,9 @@ TEST(Puzzle, PlayFromTheMainSceneThroughBothLevelsAndBackHomeToTheSameBoard) {
     const P lastB = Position(Find(layout1, "0,1", "piece1"));
 
     std::string script =
-        kToMainScene + dump("main.json") + "click PlayButton\nwait 0.5\n" + dump("start.json") +
+        // A merge on the board just before leaving it: the scene change has to keep it.
+        kToMainScene + "drag-tag 3 0 1\nframes 1\n" + dump("main.json") +
+        "click PlayButton\nwait 0.5\n" + dump("start.json") +
         // The pair onto its two cells, then the single onto a covered cell and off the board.
         "drag " + At(pair) + " " + At(Board(0, 0)) + "\n" + dump("placed.json") + "drag " +
         At(one) + " " + At(Board(0, 1)) + "\nwait 1\n" + dump("covered.json") + "drag " +
@@ -151,6 +153,8 @@ TEST(Puzzle, PlayFromTheMainSceneThroughBothLevelsAndBackHomeToTheSameBoard) {
     json main = ReadJson(dir.File("main.json"));
     EXPECT_EQ(main.at("scene").at("name"), "MainScene");
     ASSERT_EQ(Vehicles(main).size(), 2u);
+    ASSERT_EQ(WithTag(main, "3").size(), 0u) << "the two level 3 vehicles did not merge";
+    ASSERT_EQ(WithTag(main, "4").size(), 1u);
 
     json start = ReadJson(dir.File("start.json"));
     EXPECT_EQ(start.at("scene").at("buildIndex"), 1);
@@ -202,7 +206,8 @@ TEST(Puzzle, PlayFromTheMainSceneThroughBothLevelsAndBackHomeToTheSameBoard) {
     json home = ReadJson(dir.File("home.json"));
     EXPECT_EQ(home.at("scene").at("name"), "MainScene");
     EXPECT_EQ(Vehicles(home), Vehicles(main));
-    EXPECT_EQ(home.at("prefs").at("objectCount3"), 2);
+    EXPECT_EQ(home.at("prefs").at("objectCount3"), 0);
+    EXPECT_EQ(home.at("prefs").at("objectCount4"), 1);
     EXPECT_EQ(home.at("prefs").at("objectCount12"), 1);
 }
 
