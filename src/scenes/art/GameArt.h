@@ -6,14 +6,15 @@
 
 namespace evolve {
 
-// The game's pictures and sounds, all made in code at start-up.
+// The game's pictures and sounds: the drawings of data/art (built in, rasterised by the front
+// end when first shown, at the size shown) and the shapes and sounds made in code.
 void FillGameArt(ArtLibrary& art);
 
 namespace sprites {
 
 // Sprite names for SpriteRenderer::sprite and Image::sprite. Add, never rename.
 //
-//   "level1" .. "level30"   each level's vehicle on a disc of its own colour, numbered
+//   "level1" .. "level30"   each level's vehicle on a disc of its era's colour, numbered
 //   "bubble"                a see-through bubble (breaks into new vehicles)
 //   "engineer"              the worker who merges pairs by himself
 //   "particle"              a white twinkle; tint it (particle bursts)
@@ -68,8 +69,6 @@ inline constexpr const char* kMusicOff = "music_off";
 
 std::string Level(int level);  // "level7" (levels outside 1..30 are clamped)
 std::string Pool(int pool);    // "pool3" (pools outside 1..5 are clamped)
-// The emoji a level's picture shows.
-const char* LevelEmoji(int level);
 
 }  // namespace sprites
 }  // namespace evolve
