@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "board/PlayArea.h"
 #include "board/RandomMovement.h"
 #include "economy/CoinFormat.h"
 #include "engine/Engine.h"
@@ -165,7 +166,10 @@ bool GarageButton::PlaceBought(int level) {
                    " for level " + std::to_string(level) + "; nothing bought");
         return false;
     }
-    Vec3 at = original->Position() + Vec3(PoolOffset(pool), 0, 0) + Vec3(float(rx), float(ry), 0);
+    // Squeezed into what the player sees, should the bars ever cover part of the drawn range.
+    Vec2 base(original->Position());
+    Vec2 spot = FitDrawn(base + Vec2(float(rx), float(ry)), kNextPoolRange, VisiblePlayArea(engine), base);
+    Vec3 at = Vec3(spot, original->Position().z) + Vec3(PoolOffset(pool), 0, 0);
     SceneObject* copy = engine.Spawn(original, at, SpawnRotation());
     copy->SetParent(poolObject, true);
     copy->SetLocalScale(Vec3(1, 1, 1));
