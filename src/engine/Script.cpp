@@ -35,7 +35,11 @@ constexpr Spec kCommands[] = {
 
 // Echoed script text: a line may be megabytes long or hold NUL bytes.
 std::string Echo(std::string_view text) {
-    return "'" + Log::Sanitize(text, 64) + "'";
+    // Appended piece by piece: g++ 12 at -O2 warns (wrongly) about "'" + std::string&&.
+    std::string out = "'";
+    out += Log::Sanitize(text, 64);
+    out += '\'';
+    return out;
 }
 
 double Number(const std::string& s) {
