@@ -1,7 +1,9 @@
 // Evolve: command line -> engine + front end + scenes.
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <iostream>
 #include <random>
@@ -16,6 +18,8 @@
 #include "platform/CurlHttp.h"
 #include "platform/PosixProcess.h"
 #include "platform/PreferenceStore.h"
+#include "platform/ReminderFile.h"
+#include "platform/SystemdNotifications.h"
 #include "platform/Settings.h"
 #include "platform/XdgUrlOpener.h"
 #include "scenes/Scenes.h"
@@ -29,6 +33,28 @@ std::string DefaultDataDir() {
     if (const char* home = std::getenv("HOME"); home && *home)
         return (std::filesystem::path(home) / ".local/share/evolve").string();
     return "evolve-data";
+}
+
+// `evolve --reminders`: what is scheduled, one line each, from the schedule file alone.
+int ListReminders(const std::string& dataDir) {
+    evolve::ReminderFile file;
+    std::string error;
+    if (!file.Load(evolve::ReminderFile::PathIn(dataDir), error)) {
+        std::cerr << "evolve: " << error << std::endl;
+        return 1;
+    }
+    if (file.reminders.empty()) std::cerr << "evolve: no reminders scheduled" << std::endl;
+    for (const std::string& line : file.Lines()) std::cout << line << "\n";
+    return 0;
+}
+
+// The player's own folder keeps the plain unit names; any other folder (a developer's copy)
+// gets its own, so its reminders never replace the player's.
+std::string ReminderUnitPrefix(const std::string& dataDir) {
+    if (dataDir == DefaultDataDir()) return "evolve-reminder-";
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%08zx", std::hash<std::string>{}(dataDir) & 0xffffffffu);
+    return std::string("evolve-") + hash + "-reminder-";
 }
 
 }  // namespace
@@ -45,6 +71,7 @@ int main(int argc, char** argv) {
     std::string scriptPath, logPath;
     int64_t seed = -1;
     bool autoplay = false;
+    bool reminders = false;
     app.add_option("--data-dir", cfg.dataDir,
                    "Folder of the saved game (default $XDG_DATA_HOME/evolve or "
                    "~/.local/share/evolve)");
@@ -64,6 +91,8 @@ int main(int argc, char** argv) {
     app.add_option("--log", logPath, "Also write every log line to this file");
     app.add_flag("--autoplay", autoplay,
                  "A built-in player for soak and balance runs (through the real input path)");
+    app.add_flag("--reminders", reminders,
+                 "List the scheduled daily reminders (id, local fire time, title) and exit");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -71,6 +100,7 @@ int main(int argc, char** argv) {
         return code == 0 ? 0 : 2;
     }
 
+    if (reminders) return ListReminders(cfg.dataDir.empty() ? DefaultDataDir() : cfg.dataDir);
     if (!logPath.empty() && !Log::OpenFile(logPath)) {
         std::cerr << "evolve: cannot open log file " << logPath << std::endl;
         return 2;
@@ -122,6 +152,19 @@ int main(int argc, char** argv) {
     engine.SetService<ProcessLauncher>(&launcher);
     engine.SetService<UrlOpener>(&urlOpener);
     frontend->Connect(engine);
+    SystemdNotificationOptions reminderOptions;
+    reminderOptions.dataDir = cfg.dataDir;
+    reminderOptions.unitPrefix = ReminderUnitPrefix(cfg.dataDir);
+    reminderOptions.now = [&clock] { return clock.Now(); };
+    // Test and balance runs must not put reminders on the desktop of whoever runs them.
+    reminderOptions.timers = !headless;
+    std::string iconPath = (std::filesystem::path(cfg.dataDir) / "icon.png").string();
+    if (frontend->WriteSpritePng(engine, sprites::kIcon, 128, iconPath, error))
+        reminderOptions.iconPath = iconPath;
+    SystemdNotifications notifications(
+        launcher, [&engine](std::function<void()> task) { engine.PostToMainThread(std::move(task)); },
+        reminderOptions);
+    engine.SetService<NotificationService>(&notifications);
     GameOptions game;
     game.autoplay = autoplay;
     RegisterScenes(engine);

@@ -20,12 +20,21 @@ void AudioSource::Play() {
     looping_ = loop;
     ++playCount_;
     lastPlayed_ = clip.name;
+    if (music) {
+        looping_ = true;
+        GetEngine().Audio().SetMusic(clip.name, true);
+        return;
+    }
     GetEngine().Audio().Play(clip, loop, this);
 }
 
 void AudioSource::Stop() {
     playingUntil_ = -1;
     looping_ = false;
+    if (music) {
+        GetEngine().Audio().SetMusic(clip.name, false);
+        return;
+    }
     GetEngine().Audio().Stop(this);
 }
 

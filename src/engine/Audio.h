@@ -30,6 +30,9 @@ class AudioSource : public Component {
 public:
     AudioClip clip;
     bool loop = false;
+    // Background music: Play and Stop go to the output's music channel (quieter, and never
+    // taking a channel from the effects); it loops.
+    bool music = false;
 
     void PlayOneShot(const AudioClip& c);
     void Play();

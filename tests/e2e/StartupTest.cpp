@@ -79,7 +79,8 @@ TEST(Startup, UnknownOptionExitsWithTwoAndHelpNamesEveryOption) {
     EXPECT_EQ(help.exitCode, 0);
     for (const char* opt :
          {"--data-dir", "--headless", "--seconds", "--frame-time", "--script", "--seed",
-          "--level-server", "--promo-server", "--image-base", "--log", "--help", "--version"}) {
+          "--level-server", "--promo-server", "--image-base", "--log", "--reminders", "--help",
+          "--version"}) {
         EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
     }
 }

@@ -7,7 +7,12 @@
 #include <functional>
 #include <mutex>
 
+#include <unistd.h>
+
+#include <ctime>
+
 #include "platform/Clock.h"
+#include "platform/PosixProcess.h"
 #include "platform/ReminderFile.h"
 #include "support/LogCapture.h"
 #include "support/RecordingLauncher.h"
@@ -278,6 +283,17 @@ TEST(SystemdNotificationsTest, FailuresAreReportedAndNothingHalfDone) {
               "cannot schedule reminder 1112 (exit 1: Failed to start transient timer unit: boom)");
     EXPECT_EQ(failures[1],
               "cannot stop the timer of reminder 1114 (exit 1: Failed to stop: Access denied)");
+
+    // The reschedule on quit fails when the main thread's queue runs no more: the failure is
+    // still reported, once, as the service goes.
+    f.service->Send(Reminder(kNow + 2 * kDay), "tarnwickChannel", 1115);
+    f.service->Flush();
+    EXPECT_EQ(failures.size(), 2u);
+    f.service.reset();
+    f.posted.RunAll();
+    ASSERT_EQ(failures.size(), 3u);
+    EXPECT_EQ(failures[2],
+              "cannot schedule reminder 1115 (exit 1: Failed to start transient timer unit: boom)");
 }
 
 TEST(SystemdNotificationsTest, CallerNeverWaitsForTheTimerCommands) {
@@ -296,6 +312,68 @@ TEST(SystemdNotificationsTest, CallerNeverWaitsForTheTimerCommands) {
     f.launcher.Release();
     f.service.reset();  // what was queued still runs before the worker goes
     EXPECT_EQ(f.launcher.RunCount(), 1u + 14u);
+}
+
+}  // namespace
+}  // namespace evolve
+
+namespace evolve {
+namespace {
+
+bool UserManagerAnswers(ProcessLauncher& launcher, std::string& answer) {
+    ProcessLauncher::Result r = launcher.Run({"systemctl", "--user", "is-system-running"});
+    answer = r.started ? r.output.substr(0, r.output.find('\n')) : "systemctl did not start";
+    return r.started && (answer == "running" || answer == "degraded");
+}
+
+std::string Show(ProcessLauncher& launcher, const std::string& unit, const char* property) {
+    ProcessLauncher::Result r = launcher.Run(
+        {"systemctl", "--user", "show", "--timestamp=unix", "-p", property, unit + ".timer"});
+    std::string out = r.output.substr(0, r.output.find('\n'));
+    return out;
+}
+
+TEST(SystemdTimersTest, RealTimersFireAtTheirTimesAndACancelledIdHasNone) {
+    PosixProcessLauncher launcher;
+    std::string answer;
+    if (!UserManagerAnswers(launcher, answer))
+        GTEST_SKIP() << "no systemd user manager reachable (systemctl --user is-system-running: "
+                     << answer << ")";
+
+    LogCapture log;
+    ScratchDir dir;
+    SystemdNotificationOptions o;
+    o.dataDir = dir.Path();
+    o.unitPrefix = "evolve-test-" + std::to_string(::getpid()) + "-reminder-";
+    const int64_t now = int64_t(std::time(nullptr));
+    const std::vector<int> ids = {1112, 1113, 1114};
+    // Every timer this test makes goes again, whatever the test found.
+    struct Cleanup {
+        ProcessLauncher& launcher;
+        std::vector<std::string> units;
+        ~Cleanup() {
+            for (const std::string& u : units) launcher.Run({"systemctl", "--user", "stop", u});
+        }
+    } cleanup{launcher, {}};
+    for (int id : ids) cleanup.units.push_back(o.unitPrefix + std::to_string(id) + ".timer");
+
+    SystemdNotifications service(launcher, {}, o);
+    service.RegisterChannel(Channel());
+    for (int id : ids) service.Send(Reminder(now + kDay * (id - 1111)), "tarnwickChannel", id);
+    service.Cancel(1113);
+    service.Flush();
+    ASSERT_TRUE(service.UserManagerRunning());
+
+    for (int id : {1112, 1114}) {
+        SCOPED_TRACE(id);
+        std::string unit = service.UnitName(id);
+        EXPECT_EQ(Show(launcher, unit, "LoadState"), "LoadState=loaded");
+        EXPECT_EQ(Show(launcher, unit, "ActiveState"), "ActiveState=active");
+        EXPECT_EQ(Show(launcher, unit, "NextElapseUSecRealtime"),
+                  "NextElapseUSecRealtime=@" + std::to_string(now + kDay * (id - 1111)));
+    }
+    EXPECT_EQ(Show(launcher, service.UnitName(1113), "LoadState"), "LoadState=not-found");
+    EXPECT_FALSE(log.Contains({"Reminders: cannot"}));
 }
 
 }  // namespace

@@ -56,7 +56,6 @@ struct SdlAudio::Impl {
     std::unordered_map<std::string, Clip> clips;
     std::vector<const void*> owners = std::vector<const void*>(kChannels, nullptr);
     std::string music;
-    const void* musicOwner = nullptr;  // the source whose loop plays on the music channel
 
     bool TryOpen() {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
@@ -151,13 +150,6 @@ void SdlAudio::SetArt(const ArtLibrary* art) {
 
 void SdlAudio::Play(const AudioClip& clip, bool loop, const void* source) {
     if (!impl_->open || clip.name.empty()) return;
-    // A loop is background music: it gets the reserved, quieter channel and never takes a
-    // channel from the effects.
-    if (loop) {
-        SetMusic(clip.name, true);
-        impl_->musicOwner = source;
-        return;
-    }
     Mix_Chunk* chunk = impl_->ChunkFor(clip.name);
     if (!chunk) return;
     int ch = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
@@ -166,10 +158,6 @@ void SdlAudio::Play(const AudioClip& clip, bool loop, const void* source) {
 
 void SdlAudio::Stop(const void* source) {
     if (!impl_->open) return;
-    if (source && source == impl_->musicOwner) {
-        SetMusic(impl_->music, false);
-        impl_->musicOwner = nullptr;
-    }
     for (int ch = 1; ch < kChannels; ++ch) {
         if (impl_->owners[size_t(ch)] != source) continue;
         Mix_HaltChannel(ch);

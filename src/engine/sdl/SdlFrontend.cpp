@@ -1,6 +1,7 @@
 #include "engine/sdl/SdlFrontend.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -253,6 +254,24 @@ bool SdlFrontend::RealTime() const {
 
 double SdlFrontend::Seconds() const {
     return impl_->window ? impl_->Now() : 0;
+}
+
+bool SdlFrontend::WriteSpritePng(const Engine& engine, const std::string& sprite, int side,
+                                 const std::string& path, std::string& error) {
+    const ArtLibrary* art = engine.Service<ArtLibrary>();
+    if (!impl_->painter || !art || !art->Sprite(sprite)) {
+        error = "no renderer or no sprite \"" + sprite + "\"";
+        return false;
+    }
+    SDL_Surface* surface = impl_->painter->SpriteSurface(art, sprite, side);
+    if (!surface) {
+        error = SDL_GetError();
+        return false;
+    }
+    bool ok = IMG_SavePNG(surface, path.c_str()) == 0;
+    if (!ok) error = IMG_GetError();
+    SDL_FreeSurface(surface);
+    return ok;
 }
 
 bool SdlFrontend::Windowed() const {
