@@ -88,6 +88,8 @@ void Manager::Returned() {
         background->SetActive(true);
         AdController* ads = Ads();
         videoButton->interactable = ads && ads->RewardedVideoLoaded();
+        if (Text* away = awayText.Get<Text>()) away->SetText(AwayLine(elapsed, paidSeconds));
+        ShowVideoNote(!videoButton->interactable);
     }
     prefs.SetInt(keys::kManagerWorked, 1);
     prefs.SetString(keys::kQuitDt, "");
@@ -107,12 +109,29 @@ void Manager::DoubleCollectClick() {
     if (!ads || !ads->RewardedVideoLoaded()) {
         Log::Info("Manager: no rewarded video loaded; the earnings stay on offer");
         if (Button* b = doubleBtn.Get<Button>()) b->interactable = false;
+        ShowVideoNote(true);
         return;
     }
     coinForAds = coinEarned;
     ads->ShowRewardedAdForManager();
     if (SceneObject* menu = managerMenu.Get()) menu->SetActive(false);
     coinEarned = 0;
+}
+
+void Manager::ShowVideoNote(bool shown) {
+    if (SceneObject* note = videoNote.Get()) note->SetActive(shown);
+}
+
+std::string Manager::AwayLine(int64_t elapsedSeconds, int64_t paidSeconds) {
+    // The absence always with its minutes ("2 h 03 min"), the paid part as short as it goes.
+    auto span = [](int64_t seconds, bool minutesAlways) {
+        seconds = std::max<int64_t>(0, seconds);
+        int64_t h = seconds / 3600, m = (seconds % 3600) / 60;
+        if (h == 0) return std::to_string(m) + " min";
+        if (m == 0 && !minutesAlways) return std::to_string(h) + " h";
+        return std::to_string(h) + " h " + (m < 10 ? "0" : "") + std::to_string(m) + " min";
+    };
+    return "Away " + span(elapsedSeconds, true) + ", paid for " + span(paidSeconds, false);
 }
 
 AdController* Manager::Ads() const {

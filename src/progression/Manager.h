@@ -29,6 +29,14 @@ public:
     // What the next manager-rewarded video pays; read by the ads reward.
     static int64_t coinForAds;
     ObjectRef doubleBtn;  // the video-collect button
+    // Optional: how long the player was away and how much of it is paid, and why the video
+    // button is off when it is.
+    ObjectRef awayText;
+    ObjectRef videoNote;
+    static constexpr const char* kNoVideoNote = "No video ready right now";
+
+    // "Away 2 h 03 min, paid for 1 h": the absence and the part of it that pays.
+    static std::string AwayLine(int64_t elapsedSeconds, int64_t paidSeconds);
 
     void OnCreate() override;
     void OnFocus(bool focused) override;
@@ -42,6 +50,7 @@ private:
     void Left();
     void Returned();
     AdController* Ads() const;
+    void ShowVideoNote(bool shown);
 };
 
 }  // namespace evolve

@@ -41,6 +41,7 @@ void BuildMainScene(Engine& engine) {
 
     BuildBoardContent(engine, ctx);
     BuildProgressionContent(engine, ctx);
+    BuildPuzzleEntry(engine, ctx);
     BuildSettingsContent(engine, ctx);
 }
 

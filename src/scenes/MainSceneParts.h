@@ -32,6 +32,8 @@ struct MainSceneContext {
 
 void BuildBoardContent(Engine& engine, MainSceneContext& ctx);
 void BuildProgressionContent(Engine& engine, MainSceneContext& ctx);
+// The level feed's download and the puzzle's play button.
+void BuildPuzzleEntry(Engine& engine, MainSceneContext& ctx);
 void BuildSettingsContent(Engine& engine, MainSceneContext& ctx);
 
 }  // namespace evolve

@@ -3,6 +3,7 @@
 #include "board/Autoplay.h"
 #include "engine/Engine.h"
 #include "engine/Runner.h"
+#include "puzzle/PuzzleAutoplay.h"
 
 namespace evolve {
 
@@ -20,6 +21,7 @@ void InstallGame(Engine& engine, Runner& runner, const GameOptions& options) {
         planners.push_back(MakeProgressionPlanner());
         planners.push_back(MakeBoardPlanner());
         InstallAutoplay(engine, runner, std::move(planners));
+        InstallPuzzleAutoplay(runner);
     }
 }
 

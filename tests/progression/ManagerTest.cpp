@@ -43,13 +43,18 @@ TEST(Manager, PaysTheAbsenceUpToTheHoursCap) {
         int64_t away;
         int64_t offered;
         const char* text;
+        const char* line;  // the line that says what was paid for
     };
     const Case cases[] = {
-        {10, 1, 2 * 3600 + 30 * 60, 36000, "36 K"},  // 2 whole hours pass the cap of 1
-        {10, 1, 1 * 3600 + 30 * 60, 54000, "54 K"},  // 1 hour is not above the cap
-        {10, 24, 26 * 3600 + 10 * 60, 864000, "864 K"},
-        {10, 120, 3 * 86400 + 5 * 60, (72 * 3600 + 5 * 60) * 10, "2.595 M"},
-        {7, 5, 5 * 60 + 59, 2100, "2100"},  // seconds are dropped
+        // 2 whole hours pass the cap of 1
+        {10, 1, 2 * 3600 + 3 * 60, 36000, "36 K", "Away 2 h 03 min, paid for 1 h"},
+        // 1 hour is not above the cap
+        {10, 1, 1 * 3600 + 30 * 60, 54000, "54 K", "Away 1 h 30 min, paid for 1 h 30 min"},
+        {10, 24, 26 * 3600 + 10 * 60, 864000, "864 K", "Away 26 h 10 min, paid for 24 h"},
+        {10, 120, 3 * 86400 + 5 * 60, (72 * 3600 + 5 * 60) * 10, "2.595 M",
+         "Away 72 h 05 min, paid for 72 h 05 min"},
+        {7, 5, 5 * 60 + 59, 2100, "2100", "Away 5 min, paid for 5 min"},  // seconds are dropped
+        {10, 2, 2 * 3600, 72000, "72 K", "Away 2 h 00 min, paid for 2 h"},
     };
     for (const Case& c : cases) {
         ManagerWorld w;
@@ -61,6 +66,7 @@ TEST(Manager, PaysTheAbsenceUpToTheHoursCap) {
         ASSERT_TRUE(w.Offered());
         EXPECT_EQ(w.M().coinEarned, c.offered);
         EXPECT_EQ(w.TextOf("EarnedText"), c.text);
+        EXPECT_EQ(w.TextOf("AwayText"), c.line);
         EXPECT_EQ(w.prefs.GetInt("managerWorked"), 1);
         EXPECT_EQ(w.prefs.GetString("quitDt"), "");
         ASSERT_TRUE(w.Click("CollectButton"));
@@ -211,6 +217,9 @@ TEST(Manager, WithoutAVideoTheVideoCollectLeavesTheAmountOnOffer) {
     w.Away(3600);
     ASSERT_TRUE(w.Offered());
     EXPECT_FALSE(w.FindAny("DoubleBtn")->GetComponent<Button>()->interactable);
+    // The dimmed button says why it is off.
+    EXPECT_TRUE(w.Active("VideoNote"));
+    EXPECT_EQ(w.TextOf("VideoNote"), "No video ready right now");
     // Even a call that bypasses the switched-off button keeps the offer.
     w.M().DoubleCollectClick();
     EXPECT_TRUE(w.Active("ManagerMenu"));
@@ -231,6 +240,7 @@ TEST(Manager, AVideoCollectPaysTheAmountOnceWhenTheRewardArrives) {
         w.SetCoins(100);
         w.Away(3600);
         ASSERT_TRUE(w.FindAny("DoubleBtn")->GetComponent<Button>()->interactable);
+        EXPECT_FALSE(w.Active("VideoNote"));
         ASSERT_TRUE(w.Click("DoubleBtn"));
         w.Frames(2);  // the reward reaches the store through the main-thread queue
         EXPECT_EQ(video.shows, 1);
