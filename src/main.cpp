@@ -17,8 +17,14 @@
 #include "engine/Runner.h"
 #include "engine/Script.h"
 #include "engine/sdl/SdlFrontend.h"
+#include "engine/sdl/SdlPngCodec.h"
+#include "platform/BeastWebSocket.h"
 #include "platform/Clock.h"
+#include "platform/CrashCapture.h"
+#include "platform/CrashReportFolder.h"
 #include "platform/CurlHttp.h"
+#include "platform/HouseAds.h"
+#include "platform/Picture.h"
 #include "platform/PosixProcess.h"
 #include "platform/PreferenceStore.h"
 #include "platform/ReminderFile.h"
@@ -95,6 +101,7 @@ int main(int argc, char** argv) {
     std::string scriptPath, logPath;
     std::string seedText;
     bool autoplay = false;
+    HouseAdsOptions adsOptions;
     bool reminders = false;
     app.add_option("--data-dir", cfg.dataDir,
                    "Folder of the saved game (default $XDG_DATA_HOME/evolve or "
@@ -124,6 +131,12 @@ int main(int argc, char** argv) {
     app.add_option("--level-server", cfg.levelServer, "Puzzle level server HOST[:PORT]");
     app.add_option("--promo-server", cfg.promoServer, "Promotion server HOST[:PORT]");
     app.add_option("--image-base", cfg.imageBase, "Base address of promoted pictures");
+    app.add_option("--ads-delay", adsOptions.loadDelay,
+                   "Seconds of game time until an ad load finishes (default 1)")
+        ->check(CLI::Range(0.0, 3600.0));
+    app.add_option("--ads-fill", adsOptions.fillRate,
+                   "Share of ad loads that fill, 0 to 1 (default 1; 0: every load fails)")
+        ->check(CLI::Range(0.0, 1.0));
     app.add_option("--log", logPath, "Also write every log line to this file");
     app.add_flag("--autoplay", autoplay,
                  "A built-in player for soak and balance runs (through the real input path)");
@@ -141,6 +154,8 @@ int main(int argc, char** argv) {
         std::cerr << "evolve: cannot open log file " << logPath << std::endl;
         return 2;
     }
+    if (cfg.dataDir.empty()) cfg.dataDir = DefaultDataDir();
+
     if (!headless && !DisplayAvailable()) {
         std::cerr << "evolve: no display found (DISPLAY and WAYLAND_DISPLAY are unset); run with "
                      "--headless to play without a window"
@@ -157,13 +172,15 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (cfg.dataDir.empty()) cfg.dataDir = DefaultDataDir();
     InstanceLock instance;
     if (instance.Acquire(cfg.dataDir) == InstanceLock::Result::HeldElsewhere) {
         std::cerr << "evolve: the game is already running with the data folder " << cfg.dataDir
                   << "; close it first, or start this one with another --data-dir" << std::endl;
         return kExitAlreadyRunning;
     }
+    // Early, so that a crash anywhere after this leaves a report for the next run; after the
+    // lock, so that a second start leaves the folder as it found it.
+    CrashCapture::Install(cfg.dataDir, std::string("evolve ") + settings::kVersion);
     SdlOptions sdl;
     sdl.headless = headless;
     std::string error;
@@ -182,6 +199,17 @@ int main(int argc, char** argv) {
     engine.SetService(&clock);
     engine.SetService(&cfg);
     engine.SetService(&art);
+    // The house ads: their logic lives here, their view in the main scene.
+    adsOptions.seed = actualSeed;
+    HouseAds houseAds(adsOptions);
+    engine.SetService<ads::AdsService>(&houseAds);
+    engine.SetService(&houseAds);
+    // Picture decoding and the picture cache, off the main thread.
+    SdlPngCodec pngCodec;
+    PictureWorker pictures(pngCodec, [&engine](std::function<void()> task) {
+        engine.PostToMainThread(std::move(task));
+    });
+    engine.SetService(&pictures);
     // Downloads land through the engine's queue; the client goes (its transfers aborted and
     // joined) before the engine does.
     std::unique_ptr<HttpClient> http =
@@ -193,6 +221,12 @@ int main(int argc, char** argv) {
     XdgUrlOpener urlOpener(launcher);
     engine.SetService<ProcessLauncher>(&launcher);
     engine.SetService<UrlOpener>(&urlOpener);
+    // Declared after the engine so it goes first: its io thread posts to the engine's queue.
+    BeastWebSocketClient webSockets(
+        [&engine](std::function<void()> task) { engine.PostToMainThread(std::move(task)); });
+    engine.SetService<WebSocketClient>(&webSockets);
+    CrashReportFolder crashReports(cfg.dataDir);
+    engine.SetService<CrashReportStore>(&crashReports);
     frontend->Connect(engine);
     SystemdNotificationOptions reminderOptions;
     reminderOptions.dataDir = cfg.dataDir;

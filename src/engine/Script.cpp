@@ -12,6 +12,7 @@
 #include "engine/Snapshot.h"
 #include "platform/Clock.h"
 #include "platform/NumberText.h"
+#include "platform/CrashCapture.h"
 #include "platform/PreferenceStore.h"
 
 namespace evolve {
@@ -27,6 +28,7 @@ constexpr Spec kCommands[] = {
     {"drag-tag", 3, 3},     {"click", 1, 1},    {"pause", 0, 0},        {"resume", 0, 0},
     {"focus-lost", 0, 0},   {"focus-gained", 0, 0}, {"quit", 0, 0},     {"clock", 1, 1},
     {"pref-int", 2, 2},     {"pref-string", 1, 1000}, {"dump", 1, 1},   {"screenshot", 1, 1},
+    {"crash", 0, 0},
 };
 
 // Echoed script text: a line may be megabytes long or hold NUL bytes.
@@ -229,6 +231,9 @@ bool Script::Start(const Command& c, Engine& engine, Frontend& frontend, WallClo
                 return false;
             }
         }
+    } else if (n == "crash") {
+        // A real segmentation fault, so tests see what a player's crash leaves behind.
+        CrashCapture::CrashNow();
     } else if (n == "screenshot") {
         std::string why;
         if (!frontend.Screenshot(engine, c.args[0], why)) {

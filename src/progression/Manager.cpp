@@ -9,8 +9,8 @@
 #include "platform/Amount.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
+#include "platform/RewardedVideoOffer.h"
 #include "progression/SaturatingMath.h"
-#include "services/AdController.h"
 #include "state/PrefKeys.h"
 
 namespace evolve {
@@ -86,7 +86,7 @@ void Manager::Returned() {
     if (coinEarned != 0 && elapsed >= kMinOfferSeconds) {
         menu->SetActive(true);
         background->SetActive(true);
-        AdController* ads = Ads();
+        RewardedVideoOffer* ads = Ads();
         videoButton->interactable = ads && ads->RewardedVideoLoaded();
         if (Text* away = awayText.Get<Text>()) away->SetText(AwayLine(elapsed, paidSeconds));
         ShowVideoNote(!videoButton->interactable);
@@ -105,7 +105,7 @@ void Manager::RegularCollectClick() {
 void Manager::DoubleCollectClick() {
     // The video may have gone since the popup opened: then the amount stays on offer rather
     // than vanishing with a video that never plays.
-    AdController* ads = Ads();
+    RewardedVideoOffer* ads = Ads();
     if (!ads || !ads->RewardedVideoLoaded()) {
         Log::Info("Manager: no rewarded video loaded; the earnings stay on offer");
         if (Button* b = doubleBtn.Get<Button>()) b->interactable = false;
@@ -134,8 +134,12 @@ std::string Manager::AwayLine(int64_t elapsedSeconds, int64_t paidSeconds) {
     return "Away " + span(elapsedSeconds, true) + ", paid for " + span(paidSeconds, false);
 }
 
-AdController* Manager::Ads() const {
-    return adCnt.Get<AdController>();
+RewardedVideoOffer* Manager::Ads() const {
+    SceneObject* holder = adCnt.Get();
+    if (!holder) return nullptr;
+    for (const auto& c : holder->Components())
+        if (auto* offer = dynamic_cast<RewardedVideoOffer*>(c.get())) return offer;
+    return nullptr;
 }
 
 }  // namespace evolve

@@ -43,6 +43,7 @@ void BuildMainScene(Engine& engine) {
     BuildProgressionContent(engine, ctx);
     BuildPuzzleEntry(engine, ctx);
     BuildSettingsContent(engine, ctx);
+    BuildServicesContent(engine, ctx);
 }
 
 }  // namespace evolve

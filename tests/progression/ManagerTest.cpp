@@ -4,27 +4,22 @@
 
 #include "ProgressionWorld.h"
 #include "progression/Manager.h"
-#include "services/AdController.h"
+#include "support/FakeAds.h"
 #include "support/LogCapture.h"
 
 namespace evolve::test {
 namespace {
 
-class LoadedVideo : public RewardedVideo {
-public:
-    bool IsLoaded() const override { return true; }
-    void Show(std::function<void()> onReward) override {
-        ++shows;
-        for (int i = 0; i < rewards; ++i) onReward();
-    }
-    int rewards = 1;  // how often the service reports the reward of one showing
-    int shows = 0;
-};
-
 // The manager is on from level 11.
 struct ManagerWorld : ProgressionWorld {
     // The unlocking switches the manager on in the first frame; it starts in the next.
-    ManagerWorld() : ProgressionWorld(11) { Frame(); }
+    // ads: the ads service the scene's ads controller takes at creation (none by default).
+    explicit ManagerWorld(ads::AdsService* ads = nullptr)
+        : ProgressionWorld(11, 0, [ads](Engine& e) {
+              if (ads) e.SetService(ads);
+          }) {
+        Frame();
+    }
     Manager& M() { return *ctx.gameController->GetComponent<Manager>(); }
     void Away(int64_t seconds) {
         engine.QueueFocus(false);
@@ -231,10 +226,8 @@ TEST(Manager, WithoutAVideoTheVideoCollectLeavesTheAmountOnOffer) {
 TEST(Manager, AVideoCollectPaysTheAmountOnceWhenTheRewardArrives) {
     // No reward, one, and a service that reports the same reward twice.
     for (int rewards : {1, 0, 2}) {
-        ManagerWorld w;
-        LoadedVideo video;
-        video.rewards = rewards;
-        w.ctx.gameController->GetComponent<AdController>()->rewardBasedVideo = &video;
+        FakeAds ads;
+        ManagerWorld w(&ads);
         w.prefs.SetString("cps", "10");
         w.prefs.SetInt("manager", 24);
         w.SetCoins(100);
@@ -242,8 +235,10 @@ TEST(Manager, AVideoCollectPaysTheAmountOnceWhenTheRewardArrives) {
         ASSERT_TRUE(w.FindAny("DoubleBtn")->GetComponent<Button>()->interactable);
         EXPECT_FALSE(w.Active("VideoNote"));
         ASSERT_TRUE(w.Click("DoubleBtn"));
+        ASSERT_EQ(ads.video.shows, 1);
+        // The service reports the reward of that showing (from its own thread) this often.
+        for (int i = 0; i < rewards; ++i) ads.video.Reward(1);
         w.Frames(2);  // the reward reaches the store through the main-thread queue
-        EXPECT_EQ(video.shows, 1);
         EXPECT_EQ(w.Coins(), rewards > 0 ? 100 + 36000 : 100) << rewards;
         EXPECT_EQ(Manager::coinForAds, 36000);
         EXPECT_FALSE(w.Active("ManagerMenu"));
