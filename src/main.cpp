@@ -122,6 +122,9 @@ int main(int argc, char** argv) {
     }
 
     if (cfg.dataDir.empty()) cfg.dataDir = DefaultDataDir();
+    // Before the front end, which may make its sounds from it on a thread until it goes.
+    ArtLibrary art;
+    FillGameArt(art);
     SdlOptions sdl;
     sdl.headless = headless;
     std::string error;
@@ -134,8 +137,6 @@ int main(int argc, char** argv) {
     uint64_t actualSeed = seed >= 0 ? uint64_t(seed) : std::random_device{}();
     PreferenceStore prefs(cfg.dataDir);
     WallClock clock;
-    ArtLibrary art;
-    FillGameArt(art);
     Engine engine(prefs, actualSeed);
     engine.SetService(&clock);
     engine.SetService(&cfg);
