@@ -440,8 +440,9 @@ void BuildShopPanel(Engine& engine, SceneObject* panel, GarageButton& shop,
                                       "panel", kEntry, true);
         ui::Image(engine, cell, Numbered("CollectionPicture", n),
                   {{0.5f, 0.5f}, {0, -12}, {100, 100}}, Numbered("level", n));
+        // The picture carries the level number; the caption names the vehicle.
         ui::Text(engine, cell, Numbered("CollectionName", n), {{0.5f, 1}, {0, -18}, {150, 30}},
-                 "Lvl " + std::to_string(n), 20);
+                 Level(n).vehicle, 19);
         // The cover hides an undiscovered level; the shop takes it away once reached.
         // The cover's picture carries its own question mark.
         SceneObject* cover = ui::Image(engine, cell, Numbered("Collection", n),
