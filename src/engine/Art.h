@@ -24,6 +24,7 @@ enum class ArtShape {
     Spark,     // a soft glow with a four-pointed twinkle (particles)
     Backdrop,  // a full-area gradient with a pattern (scene backgrounds)
     Vehicle,   // a drawn car (when no emoji font is installed)
+    Hexagon,   // a flat-topped hexagon filling the whole picture, with a bevelled rim
 };
 
 // The decoration of a Backdrop.

@@ -179,23 +179,39 @@ bool GarageButton::PlaceBought(int level) {
 }
 
 void GarageButton::OnBuyClickedGas(int level) {
-    if (level < 1 || level > kShopLevels || !PlaceBought(level)) return;
+    if (level < 1 || level > kShopLevels) return;
     PreferenceStore& prefs = Prefs();
     const std::string& counter = Keys().purchased[size_t(level)];
     int32_t p = prefs.GetInt(counter);
+    if (!Affordable(level, "diamonds", prefs.GetInt(keys::kDiamonds), DiamondCharge(p)) ||
+        !PlaceBought(level))
+        return;
     diamonds = SaturatingInt32(int64_t(prefs.GetInt(keys::kDiamonds)) - DiamondCharge(p));
     prefs.SetInt(counter, SaturatingInt32(int64_t(prefs.GetInt(counter)) + 1));
     prefs.SetInt(keys::kDiamonds, diamonds);
 }
 
 void GarageButton::OnBuyClickedCoin(int level) {
-    if (level < 1 || level > kShopLevels || !PlaceBought(level)) return;
+    if (level < 1 || level > kShopLevels) return;
     PreferenceStore& prefs = Prefs();
     const std::string& counter = Keys().purchased[size_t(level)];
     int64_t charge = CoinCharge(prefs.GetInt(Keys().cps[size_t(level)]), prefs.GetInt(counter));
-    coins = SaturatingSub(GetAmount(prefs, keys::kCoins), charge);
+    int64_t balance = GetAmount(prefs, keys::kCoins);
+    if (!Affordable(level, "coins", balance, charge) || !PlaceBought(level)) return;
+    coins = SaturatingSub(balance, charge);
     prefs.SetInt(counter, SaturatingInt32(int64_t(prefs.GetInt(counter)) + 1));
     SetAmount(prefs, keys::kCoins, coins);
+}
+
+// The buttons are off while a price is out of reach, but a purchase is also reached by other
+// paths (a script, a tap in the frame the balance fell): it never leaves a negative balance.
+bool GarageButton::Affordable(int level, const char* currency, int64_t balance,
+                              int64_t charge) const {
+    if (charge <= 0 || SaturatingSub(balance, charge) >= 0) return true;
+    Log::Info("GarageButton: level " + std::to_string(level) + " costs " + std::to_string(charge) +
+              " " + currency + " and the balance is " + std::to_string(balance) +
+              "; nothing bought");
+    return false;
 }
 
 // --- every frame ---------------------------------------------------------------------------
@@ -220,16 +236,28 @@ void GarageButton::OnFrame() {
     coins = GetAmount(prefs, keys::kCoins);
     diamonds = prefs.GetInt(keys::kDiamonds);
 
+    // A crowded pool takes nothing more, whatever the balance. Nothing below changes a
+    // pool's children, so the rule is known before the balance tests and each button is
+    // set once, to where the balance test and then the crowding rule leave it: switching a
+    // button on and off again within the frame would only reshuffle the running hooks.
+    std::array<bool, kPoolCount + 1> crowded{};
+    for (int pool = 1; pool <= kPoolCount; ++pool) {
+        const SceneObject* poolObject = GetEngine().Find(k.pools[size_t(pool)]);
+        crowded[size_t(pool)] =
+            poolObject && poolObject->ChildCount() > size_t(kPoolCrowdingLimit);
+    }
+    auto crowdedLevel = [&crowded](int n) { return crowded[size_t(PoolOfLevel(n))]; };
+
     for (int n = 1; n <= kShopLevels; ++n) {
         int32_t p = prefs.GetInt(k.purchased[size_t(n)]);
-        SetBuyButton(lvlGasBtn[size_t(n)], diamonds >= DiamondPrice(p));
+        SetBuyButton(lvlGasBtn[size_t(n)], diamonds >= DiamondPrice(p) && !crowdedLevel(n));
     }
-    float coinsSingle = float(coins);
     for (int n = 1; n <= kShopLevels; ++n) {
         bool on = opened[size_t(n)] &&
-                  CoinPrice(prefs.GetInt(k.cps[size_t(n)]), prefs.GetInt(k.purchased[size_t(n)])) <=
-                      coinsSingle;
-        SetBuyButton(lvlCoinBtn[size_t(n)], on);
+                  Covers(coins, CoinPrice(prefs.GetInt(k.cps[size_t(n)]),
+                                          prefs.GetInt(k.purchased[size_t(n)])));
+        SetBuyButton(lvlCoinBtn[size_t(n)], on && !crowdedLevel(n));
+        // The notifier follows the balance alone: a crowded pool still shows it.
         if (on) SetActive(notif, true);
     }
     for (int n = 1; n <= kShopLevels; ++n) {
@@ -244,18 +272,6 @@ void GarageButton::OnFrame() {
     for (int n = 1; n <= kShopLevels; ++n) {
         int32_t p = prefs.GetInt(k.purchased[size_t(n)]);
         SetText(lvlPurchasedText[size_t(n)], std::to_string(p) + " purchased");
-    }
-
-    // A crowded pool takes nothing more, whatever the balance.
-    for (int pool = 1; pool <= kPoolCount; ++pool) {
-        SceneObject* poolObject = GetEngine().Find(k.pools[size_t(pool)]);
-        if (!poolObject || poolObject->ChildCount() <= size_t(kPoolCrowdingLimit)) continue;
-        int first = kLevelsPerPool * (pool - 1) + 1;
-        int last = std::min(kLevelsPerPool * pool, kShopLevels);
-        for (int n = first; n <= last; ++n) {
-            SetBuyButton(lvlGasBtn[size_t(n)], false);
-            SetBuyButton(lvlCoinBtn[size_t(n)], false);
-        }
     }
 
     BuyScrollEnabler();

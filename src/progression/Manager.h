@@ -8,7 +8,7 @@
 
 namespace evolve {
 
-class AdController;
+class RewardedVideoOffer;
 
 // Pays for time away: the wall-clock time of a focus loss is stored, and at the next focus
 // gain the coins earned meanwhile at the stored rate, up to the bought hours cap, are offered
@@ -25,7 +25,7 @@ public:
     int64_t cps = 0;
     int32_t managerHour = 0;
     std::string quitDt;
-    ObjectRef adCnt;  // the object whose AdController shows the video (this one by default)
+    ObjectRef adCnt;  // the object whose ads controller shows the video (this one by default)
     // What the next manager-rewarded video pays; read by the ads reward.
     static int64_t coinForAds;
     ObjectRef doubleBtn;  // the video-collect button
@@ -49,7 +49,7 @@ public:
 private:
     void Left();
     void Returned();
-    AdController* Ads() const;
+    RewardedVideoOffer* Ads() const;
     void ShowVideoNote(bool shown);
 };
 

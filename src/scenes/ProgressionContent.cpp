@@ -16,6 +16,7 @@
 #include "scenes/EmptyPoolHint.h"
 #include "scenes/FloatingGains.h"
 #include "scenes/LevelIcon.h"
+#include "scenes/HouseAdsView.h"
 #include "scenes/MainSceneParts.h"
 #include "scenes/MapRowLayout.h"
 #include "scenes/Palette.h"
@@ -109,11 +110,13 @@ struct BottomBar {
     std::array<SceneObject*, kPoolCount> mapBGs{};
 };
 
-// Everything the thumb uses sits in the bottom bar. It is kept low (108 pixels) because the
-// board's lowest row of vehicles wanders just above it and presses on the bar never reach
-// the board; every button in it is still well over a thumb's width.
-constexpr float kBottomBarHeight = 108;
-constexpr float kRoundButton = 88;
+// Everything the thumb uses sits in the bottom bar. The bar and the ad banner's strip under it
+// take the lowest 108 pixels together: the board's lowest row of vehicles wanders just above
+// them and presses on the bar never reach the board. The banner never covers a button, and
+// every button in the bar is still over a thumb's width.
+constexpr float kBottomReserve = 108;
+constexpr float kBottomBarHeight = kBottomReserve - HouseAdsView::kBannerHeight;
+constexpr float kRoundButton = 68;
 constexpr float kMapButton = 64;
 constexpr float kMapStep = 66;
 
@@ -121,7 +124,8 @@ BottomBar BuildBottomBar(Engine& engine, SceneObject* hud, SceneObject* camera,
                          SceneObject* upgradesPanel, SceneObject* shopPanel) {
     BottomBar bar{};
     SceneObject* root =
-        ui::Image(engine, hud, "BottomBar", {{0.5f, 1}, {0, 0}, {540, kBottomBarHeight}, {0.5f, 1}},
+        ui::Image(engine, hud, "BottomBar",
+                  {{0.5f, 1}, {0, -HouseAdsView::kBannerHeight}, {540, kBottomBarHeight}, {0.5f, 1}},
                   "panel", palette::kBar, true);
 
     ObjectRef upgrades = upgradesPanel;

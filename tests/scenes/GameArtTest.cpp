@@ -23,7 +23,8 @@ TEST(GameArt, EverySpriteNameTheScenesUseIsDefined) {
         sprites::kIconMap,   sprites::kIconSettings, sprites::kIconClose,   sprites::kIconSound,
         sprites::kIconMusic, sprites::kIconPuzzle,   sprites::kIconHome,    sprites::kIconVideo,
         sprites::kIconLock,  sprites::kCover,        sprites::kBgLoading,   sprites::kRing,
-        sprites::kIcon,      sprites::kSoundOn,      sprites::kSoundOff,    sprites::kMusicOn,
+        sprites::kIcon,      sprites::kHexSlot,      sprites::kHexTile,     sprites::kBgPuzzle,
+        sprites::kTray,      sprites::kSoundOn,      sprites::kSoundOff,    sprites::kMusicOn,
         sprites::kMusicOff};
     for (int level = 1; level <= 30; ++level) names.push_back("level" + std::to_string(level));
     for (int pool = 1; pool <= 5; ++pool) names.push_back("pool" + std::to_string(pool));

@@ -198,6 +198,25 @@ void AddIcons(ArtLibrary& art) {
     art.AddSprite(sprites::kMusicOff, musicOff);
 }
 
+// The puzzle's cells are tinted by their sprite colour (red board, one colour per piece), so
+// their pictures are greys: a sunken socket for the board, a raised tile for the pieces.
+void AddPuzzle(ArtLibrary& art) {
+    SpriteArt slot = Shape(ArtShape::Hexagon, {0.62f, 0.62f, 0.66f, 1}, {0.82f, 0.82f, 0.86f, 1},
+                           {0.25f, 0.25f, 0.28f, 1}, 4);
+    slot.width = 100;
+    slot.height = 85;
+    art.AddSprite(sprites::kHexSlot, slot);
+    SpriteArt tile = Shape(ArtShape::Hexagon, {1, 1, 1, 1}, {0.8f, 0.8f, 0.82f, 1},
+                           {0.3f, 0.3f, 0.32f, 1}, 3);
+    tile.width = 100;
+    tile.height = 85;
+    art.AddSprite(sprites::kHexTile, tile);
+    art.AddSprite(sprites::kBgPuzzle, Backdrop({0.2f, 0.16f, 0.38f, 1}, {0.06f, 0.1f, 0.22f, 1},
+                                               ArtPattern::Dots, {0.75f, 0.7f, 1, 0.07f}));
+    art.AddSprite(sprites::kTray, Frame({0.05f, 0.06f, 0.14f, 0.45f}, {0.05f, 0.06f, 0.14f, 0.6f},
+                                        {1, 1, 1, 0.22f}, 2, 18));
+}
+
 }  // namespace
 
 namespace sprites {
@@ -226,6 +245,7 @@ void FillGameArt(ArtLibrary& art) {
     AddThings(art);
     AddFrames(art);
     AddIcons(art);
+    AddPuzzle(art);
     FillGameSounds(art);
 }
 

@@ -30,6 +30,8 @@ namespace sprites {
 //   "bg_loading"            the loading screen's backdrop
 //   "ring"                  a white circle outline (behind radial fills)
 //   "icon"                  the window icon
+//   "hex_slot", "hex_tile"  the puzzle's board socket and piece tile (greys: tint them)
+//   "bg_puzzle"             the puzzle scene's backdrop; "tray" the frame behind the pieces
 //   "sound_on", "sound_off", "music_on", "music_off"   the settings toggles (off: grey, struck)
 inline constexpr const char* kBubble = "bubble";
 inline constexpr const char* kEngineer = "engineer";
@@ -56,6 +58,10 @@ inline constexpr const char* kCover = "cover";
 inline constexpr const char* kBgLoading = "bg_loading";
 inline constexpr const char* kRing = "ring";
 inline constexpr const char* kIcon = "icon";
+inline constexpr const char* kHexSlot = "hex_slot";
+inline constexpr const char* kHexTile = "hex_tile";
+inline constexpr const char* kBgPuzzle = "bg_puzzle";
+inline constexpr const char* kTray = "tray";
 inline constexpr const char* kSoundOn = "sound_on";
 inline constexpr const char* kSoundOff = "sound_off";
 inline constexpr const char* kMusicOn = "music_on";
