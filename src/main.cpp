@@ -154,8 +154,15 @@ int main(int argc, char** argv) {
         std::cerr << "evolve: cannot open log file " << logPath << std::endl;
         return 2;
     }
-    // Early, so that a crash anywhere after this leaves a report for the next run.
     if (cfg.dataDir.empty()) cfg.dataDir = DefaultDataDir();
+    // Before anything is written into the folder: a second game leaves it as it found it.
+    InstanceLock instance;
+    if (instance.Acquire(cfg.dataDir) == InstanceLock::Result::HeldElsewhere) {
+        std::cerr << "evolve: the game is already running with the data folder " << cfg.dataDir
+                  << "; close it first, or start this one with another --data-dir" << std::endl;
+        return kExitAlreadyRunning;
+    }
+    // Early, so that a crash anywhere after this leaves a report for the next run.
     CrashCapture::Install(cfg.dataDir, std::string("evolve ") + settings::kVersion);
 
     if (!headless && !DisplayAvailable()) {
@@ -174,12 +181,6 @@ int main(int argc, char** argv) {
         }
     }
 
-    InstanceLock instance;
-    if (instance.Acquire(cfg.dataDir) == InstanceLock::Result::HeldElsewhere) {
-        std::cerr << "evolve: the game is already running with the data folder " << cfg.dataDir
-                  << "; close it first, or start this one with another --data-dir" << std::endl;
-        return kExitAlreadyRunning;
-    }
     SdlOptions sdl;
     sdl.headless = headless;
     std::string error;
