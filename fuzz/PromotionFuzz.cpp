@@ -5,11 +5,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,8 +41,13 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
+// http or https (a scheme is case-insensitive), then "//".
 bool WebAddress(std::string_view url) {
-    return url.starts_with("http://") || url.starts_with("https://");
+    size_t colon = url.find("://");
+    if (colon != 4 && colon != 5) return false;
+    std::string scheme(url.substr(0, colon));
+    for (char& c : scheme) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return scheme == "http" || scheme == "https";
 }
 
 // Every log line of one input, checked as it is written.
@@ -131,6 +140,29 @@ public:
     }
 };
 
+// Counts what the picture worker hands to the main thread, so the run can sleep until then
+// instead of spinning frames.
+struct Posts {
+    std::mutex mutex;
+    std::condition_variable posted;
+    uint64_t count = 0;
+    uint64_t Count() {
+        std::lock_guard lock(mutex);
+        return count;
+    }
+    void Note() {
+        {
+            std::lock_guard lock(mutex);
+            ++count;
+        }
+        posted.notify_all();
+    }
+    void WaitBeyond(uint64_t seen) {
+        std::unique_lock lock(mutex);
+        posted.wait_for(lock, std::chrono::seconds(5), [&] { return count != seen; });
+    }
+};
+
 fs::path Root() {
     static const fs::path root = [] {
         std::error_code ec;
@@ -173,8 +205,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         RecordingLauncher launcher;
         XdgUrlOpener opener(launcher);
         ArtLibrary art;
-        PictureWorker pictures(codec,
-                               [&engine](std::function<void()> t) { engine.PostToMainThread(t); });
+        Posts posts;
+        PictureWorker pictures(codec, [&engine, &posts](std::function<void()> t) {
+            engine.PostToMainThread(std::move(t));
+            posts.Note();
+        });
         engine.SetService(&settings);
         engine.SetService<WebSocketClient>(&ws);
         engine.SetService<HttpClient>(&http);
@@ -203,7 +238,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int round = 0, quiet = 0; round < 32 && quiet < 2; ++round) {
             int before = codec.calls;
             auto marker = pictures.Decode(std::string());
-            for (int f = 0; f < 100000 && !marker->done; ++f) engine.RunFrame(1.0 / 60);
+            for (int f = 0; f < 1000 && !marker->done; ++f) {
+                uint64_t seen = posts.Count();
+                engine.RunFrame(1.0 / 60);
+                if (!marker->done) posts.WaitBeyond(seen);
+            }
             Check(marker->done);
             for (int f = 0; f < 3; ++f) engine.RunFrame(1.0 / 60);
             quiet = codec.calls == before ? quiet + 1 : 0;
