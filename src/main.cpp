@@ -10,12 +10,21 @@
 
 #include "engine/Art.h"
 #include "engine/Engine.h"
+#include "platform/InstanceLock.h"
 #include "platform/Log.h"
+#include "platform/NumberText.h"
+#include "platform/QuitSignals.h"
 #include "engine/Runner.h"
 #include "engine/Script.h"
 #include "engine/sdl/SdlFrontend.h"
+#include "engine/sdl/SdlPngCodec.h"
+#include "platform/BeastWebSocket.h"
 #include "platform/Clock.h"
+#include "platform/CrashCapture.h"
+#include "platform/CrashReportFolder.h"
 #include "platform/CurlHttp.h"
+#include "platform/HouseAds.h"
+#include "platform/Picture.h"
 #include "platform/PosixProcess.h"
 #include "platform/PreferenceStore.h"
 #include "platform/ReminderFile.h"
@@ -57,37 +66,77 @@ std::string ReminderUnitPrefix(const std::string& dataDir) {
     return std::string("evolve-") + hash + "-reminder-";
 }
 
+// A number option is refused whole (NaN, infinities, beyond the range) rather than clamped or
+// left to run for ever; CLI11 puts the option's name in front of the message.
+CLI::Validator NumberIn(double lo, double hi, const std::string& what) {
+    return CLI::Validator(
+        [lo, hi, what](std::string& text) -> std::string {
+            if (evolve::ParseNumberIn(text, lo, hi)) return "";
+            return "'" + evolve::Log::Sanitize(text, 64) + "' is not " + what + " from " +
+                   evolve::RangeText(lo, hi);
+        },
+        "NUMBER in " + evolve::RangeText(lo, hi));
+}
+
 }  // namespace
+
+// Exit statuses (also in --help and the README).
+constexpr int kExitAlreadyRunning = 4;
 
 int main(int argc, char** argv) {
     using namespace evolve;
+    // Before any thread exists, so that every thread inherits it (see QuitSignals).
+    QuitSignals::Block();
     CLI::App app{"Evolve: an idle merge-and-evolve game. Drag two equal vehicles together to make "
                  "the next level; everything earns coins."};
     app.set_version_flag("--version", std::string("evolve ") + settings::kVersion);
+    app.footer(
+        "Exit status: 0 clean quit (also on SIGTERM, SIGINT or SIGHUP, which save first), "
+        "1 no display or front end, 2 bad arguments, 3 a script command failed, 4 the game is "
+        "already running with this data folder.");
     Settings cfg;
     bool headless = false;
     double seconds = -1;
     double frameTime = 1.0 / 60.0;
     std::string scriptPath, logPath;
-    int64_t seed = -1;
+    std::string seedText;
     bool autoplay = false;
+    HouseAdsOptions adsOptions;
     bool reminders = false;
     app.add_option("--data-dir", cfg.dataDir,
                    "Folder of the saved game (default $XDG_DATA_HOME/evolve or "
-                   "~/.local/share/evolve)");
+                   "~/.local/share/evolve)")
+        ->check(CLI::Validator(
+            [](std::string& dir) -> std::string {
+                return dir.empty() ? "the folder name is empty" : "";
+            },
+            "DIR"));
     app.add_flag("--headless", headless,
                  "No window and no audio device; frames advance at --frame-time as fast as the "
                  "machine allows");
     app.add_option("--seconds", seconds, "Run this many seconds of game time, then quit")
-        ->check(CLI::NonNegativeNumber);
+        ->check(NumberIn(0, kMaxRunSeconds, "a number of seconds"));
     app.add_option("--frame-time", frameTime, "Seconds per frame when headless (default 1/60)")
-        ->check(CLI::Range(0.0001, 1.0));
+        ->check(NumberIn(0.0001, 1.0, "a frame time in seconds"));
     app.add_option("--script", scriptPath, "Run an automation script, then quit")
         ->check(CLI::ExistingFile);
-    app.add_option("--seed", seed, "Seed of the random generator")->check(CLI::NonNegativeNumber);
+    app.add_option("--seed", seedText, "Seed of the random generator")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                if (ParseSeed(text)) return "";
+                return "'" + Log::Sanitize(text, 64) +
+                       "' is not a seed: a seed is a whole number from 0 to 18446744073709551615";
+            },
+            "N in 0 to 18446744073709551615"));
     app.add_option("--level-server", cfg.levelServer, "Puzzle level server HOST[:PORT]");
     app.add_option("--promo-server", cfg.promoServer, "Promotion server HOST[:PORT]");
     app.add_option("--image-base", cfg.imageBase, "Base address of promoted pictures");
+    app.add_option("--ads-delay", adsOptions.loadDelay,
+                   "Seconds of game time until an ad load finishes (default 1)")
+        ->check(CLI::Range(0.0, 3600.0));
+    app.add_option("--ads-fill", adsOptions.fillRate,
+                   "Share of ad loads that fill, 0 to 1 (default 1; 0: every load fails)")
+        ->check(CLI::Range(0.0, 1.0));
     app.add_option("--log", logPath, "Also write every log line to this file");
     app.add_flag("--autoplay", autoplay,
                  "A built-in player for soak and balance runs (through the real input path)");
@@ -105,6 +154,8 @@ int main(int argc, char** argv) {
         std::cerr << "evolve: cannot open log file " << logPath << std::endl;
         return 2;
     }
+    if (cfg.dataDir.empty()) cfg.dataDir = DefaultDataDir();
+
     if (!headless && !DisplayAvailable()) {
         std::cerr << "evolve: no display found (DISPLAY and WAYLAND_DISPLAY are unset); run with "
                      "--headless to play without a window"
@@ -121,7 +172,15 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (cfg.dataDir.empty()) cfg.dataDir = DefaultDataDir();
+    InstanceLock instance;
+    if (instance.Acquire(cfg.dataDir) == InstanceLock::Result::HeldElsewhere) {
+        std::cerr << "evolve: the game is already running with the data folder " << cfg.dataDir
+                  << "; close it first, or start this one with another --data-dir" << std::endl;
+        return kExitAlreadyRunning;
+    }
+    // Early, so that a crash anywhere after this leaves a report for the next run; after the
+    // lock, so that a second start leaves the folder as it found it.
+    CrashCapture::Install(cfg.dataDir, std::string("evolve ") + settings::kVersion);
     // Before the front end, which may make its sounds from it on a thread until it goes.
     ArtLibrary art;
     FillGameArt(art);
@@ -134,13 +193,24 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    uint64_t actualSeed = seed >= 0 ? uint64_t(seed) : std::random_device{}();
+    uint64_t actualSeed = seedText.empty() ? std::random_device{}() : *ParseSeed(seedText);
     PreferenceStore prefs(cfg.dataDir);
     WallClock clock;
     Engine engine(prefs, actualSeed);
     engine.SetService(&clock);
     engine.SetService(&cfg);
     engine.SetService(&art);
+    // The house ads: their logic lives here, their view in the main scene.
+    adsOptions.seed = actualSeed;
+    HouseAds houseAds(adsOptions);
+    engine.SetService<ads::AdsService>(&houseAds);
+    engine.SetService(&houseAds);
+    // Picture decoding and the picture cache, off the main thread.
+    SdlPngCodec pngCodec;
+    PictureWorker pictures(pngCodec, [&engine](std::function<void()> task) {
+        engine.PostToMainThread(std::move(task));
+    });
+    engine.SetService(&pictures);
     // Downloads land through the engine's queue; the client goes (its transfers aborted and
     // joined) before the engine does.
     std::unique_ptr<HttpClient> http =
@@ -152,6 +222,12 @@ int main(int argc, char** argv) {
     XdgUrlOpener urlOpener(launcher);
     engine.SetService<ProcessLauncher>(&launcher);
     engine.SetService<UrlOpener>(&urlOpener);
+    // Declared after the engine so it goes first: its io thread posts to the engine's queue.
+    BeastWebSocketClient webSockets(
+        [&engine](std::function<void()> task) { engine.PostToMainThread(std::move(task)); });
+    engine.SetService<WebSocketClient>(&webSockets);
+    CrashReportFolder crashReports(cfg.dataDir);
+    engine.SetService<CrashReportStore>(&crashReports);
     frontend->Connect(engine);
     SystemdNotificationOptions reminderOptions;
     reminderOptions.dataDir = cfg.dataDir;
@@ -166,6 +242,13 @@ int main(int argc, char** argv) {
         launcher, [&engine](std::function<void()> task) { engine.PostToMainThread(std::move(task)); },
         reminderOptions);
     engine.SetService<NotificationService>(&notifications);
+    QuitSignals signals([&engine](int signal) {
+        engine.PostToMainThread([&engine, signal] {
+            Log::Info(std::string("received ") + QuitSignals::Name(signal) +
+                      ": saving and quitting");
+            engine.RequestQuit();
+        });
+    });
     GameOptions game;
     game.autoplay = autoplay;
     RegisterScenes(engine);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "board/Effects.h"
+#include "board/PlayArea.h"
 #include "engine/Engine.h"
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
@@ -11,20 +12,53 @@
 namespace evolve {
 namespace {
 constexpr const char* kBubbleTag = "Bubble";
+
+// Written at the end of every frame: the names are built once.
+const std::array<std::string, kLevelCount + 1>& CountKeys() {
+    static const auto keys = [] {
+        std::array<std::string, kLevelCount + 1> k;
+        for (int n = 1; n <= kLevelCount; ++n) k[size_t(n)] = keys::ObjectCount(n);
+        return k;
+    }();
+    return keys;
 }
+}  // namespace
 
 void ObjectsInScene::OnCreate() {
     PreferenceStore& prefs = Prefs();
+    std::array<int32_t, kPoolCount + 1> room;
+    room.fill(kMaxRestorePerPool);
     for (int n = 1; n <= kLevelCount; ++n) {
-        std::string key = keys::ObjectCount(n);
+        const std::string& key = CountKeys()[size_t(n)];
         if (!prefs.HasKey(key)) continue;
         objCounts[size_t(n)] = prefs.GetInt(key);
-        int32_t count = Capped(key.c_str(), objCounts[size_t(n)]);
+        int32_t& left = room[size_t(PoolOfLevel(n))];
+        int32_t count = Capped(key, objCounts[size_t(n)], left);
+        if (count > 0) left -= count;
         for (int32_t i = 0; i < count; ++i) DrawObjectsInScene(n);
     }
     // One bubble more than saved, so a board that was never saved starts with one.
-    int32_t bubbles = Capped(keys::kBubbleCount, prefs.GetInt(keys::kBubbleCount));
+    int32_t bubbles = Capped(keys::kBubbleCount, prefs.GetInt(keys::kBubbleCount),
+                             kMaxRestoredBubbles);
     for (int32_t i = 0; i <= bubbles; ++i) PlaceBubble();
+    StartRoutine(KeepCountsCurrent());
+}
+
+Routine ObjectsInScene::KeepCountsCurrent() {
+    // After everything this frame did (merges, purchases, broken bubbles), before the
+    // autosave that follows the frame: the counts and the coins reach the file together.
+    for (;;) {
+        co_await EndOfFrame{};
+        WriteCounts();
+    }
+}
+
+void ObjectsInScene::WriteCounts() {
+    const Engine& engine = GetEngine();
+    PreferenceStore& prefs = Prefs();
+    for (int n = 1; n <= kLevelCount; ++n)
+        prefs.SetInt(CountKeys()[size_t(n)], int32_t(engine.CountByTag(LevelTag(n))));
+    prefs.SetInt(keys::kBubbleCount, int32_t(engine.CountByTag(kBubbleTag)));
 }
 
 void ObjectsInScene::OnPause(bool /*paused*/) {
@@ -44,7 +78,7 @@ void ObjectsInScene::CheckSceneObjects() {
     const Engine& engine = GetEngine();
     PreferenceStore& prefs = Prefs();
     for (int n = 1; n <= kLevelCount; ++n) {
-        prefs.SetInt(keys::ObjectCount(n), int32_t(engine.CountByTag(LevelTag(n))));
+        prefs.SetInt(CountKeys()[size_t(n)], int32_t(engine.CountByTag(LevelTag(n))));
         prefs.Save();
     }
     prefs.SetInt(keys::kBubbleCount, int32_t(engine.CountByTag(kBubbleTag)));
@@ -53,8 +87,8 @@ void ObjectsInScene::CheckSceneObjects() {
 
 void ObjectsInScene::DrawObjectsInScene(int32_t tag) {
     Engine& engine = GetEngine();
-    randX = float(engine.Rand().Range(-3, 3));
-    randY = float(engine.Rand().Range(-8, 7));
+    randX = float(engine.Rand().Range(kRestoreRange.xLo, kRestoreRange.xHi));
+    randY = float(engine.Rand().Range(kRestoreRange.yLo, kRestoreRange.yHi));
     if (tag < 1 || tag > kLevelCount) return;
     const SceneObject* original = lvlObj[size_t(tag)].Get();
     SceneObject* pool = PoolObject(engine, PoolOfLevel(tag));
@@ -63,32 +97,38 @@ void ObjectsInScene::DrawObjectsInScene(int32_t tag) {
                    "; its saved objects stay in the store");
         return;
     }
-    SceneObject* copy =
-        engine.Spawn(original, pool->Position() + Vec3(randX, randY, 0), SpawnRotation());
+    SceneObject* copy = engine.Spawn(original, pool->Position() + InView(randX, randY), SpawnRotation());
     copy->SetParent(pool, true);
     copy->SetLocalScale(Vec3(1, 1, 1));
 }
 
 void ObjectsInScene::PlaceBubble() {
     Engine& engine = GetEngine();
-    randX = float(engine.Rand().Range(-3, 3));
-    randY = float(engine.Rand().Range(-8, 7));
+    randX = float(engine.Rand().Range(kRestoreRange.xLo, kRestoreRange.xHi));
+    randY = float(engine.Rand().Range(kRestoreRange.yLo, kRestoreRange.yHi));
     const SceneObject* original = bubble.Get();
     SceneObject* pool = PoolObject(engine, 1);
     if (!original || !pool) {
         Log::Error("ObjectsInScene: no bubble template or no Pool1; bubble not placed");
         return;
     }
-    SceneObject* copy =
-        engine.Spawn(original, pool->Position() + Vec3(randX, randY, 0), SpawnRotation());
+    SceneObject* copy = engine.Spawn(original, pool->Position() + InView(randX, randY), SpawnRotation());
     copy->SetParent(pool, true);
 }
 
-int32_t ObjectsInScene::Capped(const char* what, int32_t count) const {
-    if (count <= kMaxRestorePerLevel) return count;
-    Log::Warn(std::string("ObjectsInScene: stored ") + what + " = " + std::to_string(count) +
-              " is more than a board can hold; restoring " + std::to_string(kMaxRestorePerLevel));
-    return kMaxRestorePerLevel;
+// The drawn spot, squeezed into what the player sees: the drawn rows -8 and 7 lie under the
+// bars.
+Vec3 ObjectsInScene::InView(float x, float y) const {
+    return Vec3(FitDrawn(Vec2(x, y), kRestoreRange, VisiblePlayArea(GetEngine())), 0);
+}
+
+int32_t ObjectsInScene::Capped(const std::string& what, int32_t count, int32_t room) const {
+    if (count <= room) return count;
+    Log::Warn("ObjectsInScene: stored " + what + " = " + std::to_string(count) +
+              " is more than play can put in its pool (a pool in play holds 15; at most " +
+              std::to_string(kMaxRestorePerPool) + " are restored per pool); restoring " +
+              std::to_string(room));
+    return room;
 }
 
 }  // namespace evolve

@@ -115,6 +115,7 @@ public:
     Physics2D& Physics() { return physics_; }
     const Physics2D& Physics() const { return physics_; }
     UiSystem& Ui() { return ui_; }
+    const UiSystem& Ui() const { return ui_; }
     AudioOutput& Audio() { return *audio_; }
     void SetAudio(AudioOutput* out) { audio_ = out ? out : &silent_; }
     Vec2 ScreenSize() const { return screenSize_; }

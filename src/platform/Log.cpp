@@ -10,6 +10,7 @@ std::mutex gMutex;
 FILE* gFile = nullptr;
 bool gQuiet = false;
 Log::Capture gCapture = nullptr;
+Log::Recorder gRecorder = nullptr;
 
 void Write(std::string_view prefix, std::string_view line) {
     std::lock_guard<std::mutex> lock(gMutex);
@@ -23,6 +24,7 @@ void Write(std::string_view prefix, std::string_view line) {
         std::fflush(gFile);
     }
     if (gCapture) gCapture(line);
+    if (gRecorder) gRecorder(prefix, line);
 }
 
 // A cut at the length cap must not leave half a UTF-8 character behind.
@@ -68,6 +70,11 @@ void Log::SetQuiet(bool quiet) {
 void Log::SetCapture(Capture capture) {
     std::lock_guard<std::mutex> lock(gMutex);
     gCapture = capture;
+}
+
+void Log::SetRecorder(Recorder recorder) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gRecorder = recorder;
 }
 
 std::string Log::Sanitize(std::string_view peerText, size_t maxLength) {

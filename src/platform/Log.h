@@ -20,6 +20,10 @@ public:
     static void SetQuiet(bool quiet);
     using Capture = void (*)(std::string_view line);
     static void SetCapture(Capture capture);
+    // Sees every line with its level prefix; the crash capture keeps the last ones for its
+    // report. It runs under the log's lock, so it must not log.
+    using Recorder = void (*)(std::string_view prefix, std::string_view line);
+    static void SetRecorder(Recorder recorder);
 
     // Text that came from a peer: capped in length, control characters replaced.
     static std::string Sanitize(std::string_view peerText, size_t maxLength = 512);

@@ -191,6 +191,7 @@ TEST(LocalNotificationManagerTest, OneManagerForTheWholeAppAcrossSceneLoads) {
         EXPECT_EQ(o->CreationId(), firstId);
     }
     EXPECT_EQ(managers, 1u);
+    EXPECT_EQ(fake.calls.size(), 3u) << "the copy registered, cleared or scheduled something";
     fake.calls.clear();
 
     // Exactly one manager answers a pause change.
@@ -244,11 +245,11 @@ TEST(LocalNotificationManagerTest, ServiceFailuresAreLoggedAndTheGameGoesOn) {
 TEST(LocalNotificationManagerTest, TimerFailuresLaterOnReachTheLogOnTheMainThread) {
     LogCapture log;
     DesktopWorld d;
-    d.launcher.answer = [](const test::Argv& argv) {
+    d.launcher.SetAnswer([](const test::Argv& argv) {
         if (argv.back() == "is-system-running") return ProcessLauncher::Result{true, 0, "running"};
         if (argv[0] == "systemd-run") return ProcessLauncher::Result{true, 1, "Access denied"};
         return ProcessLauncher::Result{true, 0, ""};
-    };
+    });
     d.Start();
     d.w.engine.QueuePause(true);
     d.w.Frame();

@@ -38,7 +38,8 @@ std::string Slurp(const std::string& path) {
 
 Result RunEvolve(const std::string& args, const std::string& script) {
     DataDir scratch;
-    std::string cmd = std::string(EVOLVE_BINARY) + " " + args;
+    // exec: the shell becomes the game, so a signal that ends it reaches the status as such.
+    std::string cmd = "exec " + std::string(EVOLVE_BINARY) + " " + args;
     if (!script.empty()) {
         std::ofstream(scratch.File("script.txt")) << script;
         cmd += " --script " + scratch.File("script.txt");
@@ -47,6 +48,7 @@ Result RunEvolve(const std::string& args, const std::string& script) {
     int status = std::system(cmd.c_str());
     Result r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     r.out = Slurp(scratch.File("out.txt"));
     r.err = Slurp(scratch.File("err.txt"));
     return r;

@@ -156,10 +156,10 @@ TEST(SystemdNotificationsTest, UserManagerCheckDecidesWhetherTimersAreMade) {
         SCOPED_TRACE(c.name);
         LogCapture log;
         Fixture f;
-        f.launcher.answer = [&](const Argv& argv) {
+        f.launcher.SetAnswer([&](const Argv& argv) {
             if (argv.size() == 3 && argv[2] == "is-system-running") return c.answer;
             return ProcessLauncher::Result{true, 0, ""};
-        };
+        });
         f.Start();
         f.service->RegisterChannel(Channel());
         f.service->Send(Reminder(kNow + kDay), "tarnwickChannel", 1112);
@@ -249,7 +249,7 @@ TEST(SystemdNotificationsTest, CancelAllDisplayedForgetsOnlyRemindersWhoseTimeHa
 TEST(SystemdNotificationsTest, FailuresAreReportedAndNothingHalfDone) {
     LogCapture log;
     Fixture f;
-    f.launcher.answer = [](const Argv& argv) {
+    f.launcher.SetAnswer([](const Argv& argv) {
         const std::string& last = argv.back();
         if (last == "is-system-running") return ProcessLauncher::Result{true, 0, "running\n"};
         if (argv[0] == "systemd-run")
@@ -260,7 +260,7 @@ TEST(SystemdNotificationsTest, FailuresAreReportedAndNothingHalfDone) {
         if (last == "evolve-reminder-1114.timer")
             return ProcessLauncher::Result{true, 1, "Failed to stop: Access denied\n"};
         return ProcessLauncher::Result{true, 0, ""};
-    };
+    });
     f.Start();
     std::vector<std::string> failures;
     f.service->SetFailureHandler([&](const std::string& m) { failures.push_back(m); });
@@ -283,6 +283,17 @@ TEST(SystemdNotificationsTest, FailuresAreReportedAndNothingHalfDone) {
               "cannot schedule reminder 1112 (exit 1: Failed to start transient timer unit: boom)");
     EXPECT_EQ(failures[1],
               "cannot stop the timer of reminder 1114 (exit 1: Failed to stop: Access denied)");
+
+    // The reschedule on quit fails when the main thread's queue runs no more: the failure is
+    // still reported, once, as the service goes.
+    f.service->Send(Reminder(kNow + 2 * kDay), "tarnwickChannel", 1115);
+    f.service->Flush();
+    EXPECT_EQ(failures.size(), 2u);
+    f.service.reset();
+    f.posted.RunAll();
+    ASSERT_EQ(failures.size(), 3u);
+    EXPECT_EQ(failures[2],
+              "cannot schedule reminder 1115 (exit 1: Failed to start transient timer unit: boom)");
 }
 
 TEST(SystemdNotificationsTest, CallerNeverWaitsForTheTimerCommands) {

@@ -22,18 +22,18 @@ using Argv = std::vector<std::string>;
 class RecordingLauncher : public ProcessLauncher {
 public:
     // Answers by argv; the default says a user manager is running and everything succeeds.
-    std::function<Result(const Argv&)> answer = [](const Argv& argv) {
-        Result r{true, 0, ""};
-        if (argv.size() == 3 && argv[2] == "is-system-running") r.output = "running\n";
-        return r;
-    };
+    // Safe while a service's worker is already running.
+    void SetAnswer(std::function<Result(const Argv&)> answer) {
+        std::lock_guard lock(mutex_);
+        answer_ = std::move(answer);
+    }
 
     Result Run(const Argv& argv) override {
         std::unique_lock lock(mutex_);
         runs_.push_back(argv);
         changed_.notify_all();
         changed_.wait(lock, [this] { return !hold_; });
-        return answer(argv);
+        return answer_(argv);
     }
     bool Start(const Argv& argv) override {
         std::lock_guard lock(mutex_);
@@ -80,6 +80,11 @@ private:
     std::vector<Argv> runs_;
     std::vector<Argv> starts_;
     bool hold_ = false;
+    std::function<Result(const Argv&)> answer_ = [](const Argv& argv) {
+        Result r{true, 0, ""};
+        if (argv.size() == 3 && argv[2] == "is-system-running") r.output = "running\n";
+        return r;
+    };
 };
 
 // A fresh folder, removed afterwards.

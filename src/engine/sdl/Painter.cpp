@@ -326,6 +326,9 @@ void Painter::CollectUi(Engine& engine) {
         bool drawRaw = raw && raw->Enabled();
         bool drawText = text && text->Enabled() && !text->GetText().empty();
         if (!drawImage && !drawRaw && !drawText) continue;
+        // In few steps, so a fade makes few textures.
+        float fade = std::round(FadeOf(*o) * 16) / 16;
+        if (fade <= 0) continue;
         Rect rect = r->ScreenRect();
         // Scroll views show only what lies inside them.
         Rect clip = screen;
@@ -340,13 +343,13 @@ void Painter::CollectUi(Engine& engine) {
         SDL_Rect want{int(std::floor(clip.x)), int(std::floor(clip.y)), int(std::ceil(clip.w)),
                       int(std::ceil(clip.h))};
         items.push_back({o, drawImage ? image : nullptr, drawRaw ? raw : nullptr,
-                         drawText ? text : nullptr, rect, clipped, want});
+                         drawText ? text : nullptr, rect, clipped, want, fade});
     }
     // The largest opaque block the UI puts down whole: nothing under it can show.
     cover_ = SDL_Rect{0, 0, 0, 0};
     for (const UiItem& it : items) {
         if (!it.image || it.clipped) continue;
-        ImagePlace p = PlaceImage(*it.image, it.rect, ImageColor(*it.object, *it.image));
+        ImagePlace p = PlaceImage(*it.image, it.rect, ItemColor(it));
         if (!p.tex || !p.tex->texture || !p.whole || p.tex->solid.w <= 0) continue;
         const SDL_Rect& b = p.tex->solid;
         if (int64_t(b.w) * b.h > int64_t(cover_.w) * cover_.h)
@@ -374,16 +377,22 @@ void Painter::DrawUi() {
             if (i + 1 < items.size() && items[i + 1].image && !items[i + 1].clipped) {
                 const UiItem& next = items[i + 1];
                 ImagePlace p =
-                    PlaceImage(*next.image, next.rect, ImageColor(*next.object, *next.image));
+                    PlaceImage(*next.image, next.rect, ItemColor(next));
                 if (p.tex && p.tex->texture && p.whole && p.tex->solid.w > 0)
                     hole = SDL_Rect{p.x + p.tex->solid.x, p.y + p.tex->solid.y, p.tex->solid.w,
                                     p.tex->solid.h};
             }
-            DrawImage(*it.image, it.rect, ImageColor(*it.object, *it.image), hole);
+            DrawImage(*it.image, it.rect, ItemColor(it), hole);
         }
-        if (it.raw) DrawRaw(*it.raw, it.rect);
-        if (it.text) DrawText(*it.text, *it.object, it.rect);
+        if (it.raw) DrawRaw(*it.raw, it.rect, it.fade);
+        if (it.text) DrawText(*it.text, *it.object, it.rect, it.fade);
     }
+}
+
+Color Painter::ItemColor(const UiItem& item) const {
+    Color c = ImageColor(*item.object, *item.image);
+    c.a *= item.fade;
+    return c;
 }
 
 Color Painter::ImageColor(const SceneObject& object, const Image& image) const {
@@ -505,9 +514,9 @@ void Painter::DrawRadial(SDL_Texture* texture, const SDL_FRect& dst, float fill)
     ++stats_.draws;
 }
 
-void Painter::DrawRaw(const RawImage& raw, const Rect& rect) {
+void Painter::DrawRaw(const RawImage& raw, const Rect& rect, float fade) {
     const TextureArt* t = art_ ? art_->Texture(raw.texture) : nullptr;
-    if (!t || raw.color.a <= 0.002f) return;
+    if (!t || raw.color.a * fade <= 0.002f) return;
     RawEntry& e = raws_[raw.texture];
     if (!e.tex.texture || e.version != t->version) {
         if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
@@ -526,14 +535,16 @@ void Painter::DrawRaw(const RawImage& raw, const Rect& rect) {
     if (!e.tex.texture) return;
     auto byte = [](float v) { return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
     SDL_SetTextureColorMod(e.tex.texture, byte(raw.color.r), byte(raw.color.g), byte(raw.color.b));
-    SDL_SetTextureAlphaMod(e.tex.texture, byte(raw.color.a));
+    SDL_SetTextureAlphaMod(e.tex.texture, byte(raw.color.a * fade));
     SDL_FRect dst{rect.x, rect.y, rect.w, rect.h};
     SDL_RenderCopyF(renderer_, e.tex.texture, nullptr, &dst);
     ++stats_.draws;
 }
 
-void Painter::DrawText(const Text& text, const SceneObject& object, const Rect& rect) {
+void Painter::DrawText(const Text& text, const SceneObject& object, const Rect& rect,
+                       float fade) {
     Color c = text.GetColor();
+    c.a *= fade;
     if (c.a <= 0.002f) return;
     TextStyle style;
     style.pixelSize = std::max(1, int(std::lround(float(text.FontSize()) * scale_)));

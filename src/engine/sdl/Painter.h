@@ -73,6 +73,7 @@ private:
         Rect rect;
         bool clipped;
         SDL_Rect clip;
+        float fade;  // the opacity its UiFade ancestors leave it
     };
     struct TextEntry {
         uint64_t owner = 0;  // creation id of the text's object
@@ -99,6 +100,7 @@ private:
     void CollectUi(Engine& engine);
     void DrawUi();
     Color ImageColor(const SceneObject& object, const Image& image) const;
+    Color ItemColor(const UiItem& item) const;
     ImagePlace PlaceImage(const Image& image, const Rect& rect, Color color);
     // hole (device pixels, may be empty): left undrawn, as the next element covers it with
     // opaque pixels.
@@ -107,8 +109,8 @@ private:
     // offset, its solid block without blending, and nothing inside hole.
     void CopyPart(const Tex& tex, SDL_Rect src, int x, int y, const SDL_Rect& hole);
     void DrawRadial(SDL_Texture* texture, const SDL_FRect& dst, float fill);
-    void DrawRaw(const RawImage& raw, const Rect& rect);
-    void DrawText(const Text& text, const SceneObject& object, const Rect& rect);
+    void DrawRaw(const RawImage& raw, const Rect& rect, float fade);
+    void DrawText(const Text& text, const SceneObject& object, const Rect& rect, float fade);
     // Copies a texture of exactly w x h device pixels centred at a canvas point.
     void Blit(SDL_Texture* texture, int w, int h, Vec2 centre, double angle = 0,
               SDL_RendererFlip flip = SDL_FLIP_NONE);

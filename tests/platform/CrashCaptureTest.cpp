@@ -1,0 +1,221 @@
+// Crash capture in a child process that really dies, and the folder of reports it leaves.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/CrashCapture.h"
+#include "platform/CrashReportFolder.h"
+#include "platform/Log.h"
+#include "support/LogCapture.h"
+
+namespace evolve::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "evolve-crash-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) std::abort();
+        path_ = tmpl;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const std::string& Path() const { return path_; }
+    fs::path Crashes() const { return fs::path(path_) / "crashes"; }
+
+private:
+    std::string path_;
+};
+
+struct CrashCase {
+    const char* name;
+    int signal;
+    void (*crash)();
+};
+
+void Segfault() { CrashCapture::CrashNow(); }
+void Abort() { std::abort(); }
+void FloatingPoint() { std::raise(SIGFPE); }
+
+class CrashCaptureCases : public ::testing::TestWithParam<CrashCase> {};
+
+TEST_P(CrashCaptureCases, ChildDiesByItsSignalAndLeavesAReport) {
+    const CrashCase& c = GetParam();
+    TempDir dir;
+    const int64_t before = int64_t(std::time(nullptr));
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        rlimit noCore{0, 0};  // the test leaves no core files about
+        setrlimit(RLIMIT_CORE, &noCore);
+        Log::SetQuiet(true);
+        if (!CrashCapture::Install(dir.Path(), "evolve test")) _exit(90);
+        for (int i = 0; i < 100; ++i) Log::Info("filler " + std::to_string(i));
+        Log::Info("merged two level 12 vehicles");
+        Log::Warn("pool 3 is\ncrowded");
+        c.crash();
+        _exit(91);  // never reached
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), c.signal);
+
+    LogCapture capture;
+    CrashReportFolder folder(dir.Path());
+    ASSERT_EQ(folder.Reports().size(), 1u);
+    const CrashReport& r = folder.Reports()[0];
+    EXPECT_GE(r.time, before);
+    EXPECT_LE(r.time, int64_t(std::time(nullptr)));
+    EXPECT_EQ(r.timeText, CrashReportFolder::LocalTimeText(r.time));
+    const std::string& text = r.text;
+    EXPECT_NE(text.find("evolve test crashed"), std::string::npos) << text;
+    // The handler's own clock text agrees with the file's time.
+    EXPECT_NE(text.find("time: " + r.timeText), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string("signal: ") + std::to_string(c.signal) + " " + c.name),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("backtrace:\n"), std::string::npos);
+    if (c.signal == SIGSEGV) {
+        EXPECT_NE(text.find("evolve::CrashCapture::CrashNow()"), std::string::npos) << text;
+        EXPECT_NE(text.find(" at address 0x"), std::string::npos) << text;
+    }
+    // The ring keeps the last lines, oldest first, prefixes kept, control characters out.
+    size_t merged = text.find("merged two level 12 vehicles\n");
+    size_t crowded = text.find("warning: pool 3 is?crowded\n");
+    ASSERT_NE(merged, std::string::npos) << text;
+    ASSERT_NE(crowded, std::string::npos) << text;
+    EXPECT_LT(merged, crowded);
+    EXPECT_EQ(text.find("filler 0\n"), std::string::npos);
+    EXPECT_NE(text.find("filler 99\n"), std::string::npos);
+    // No half-written file is left next to it.
+    size_t files = 0;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator(dir.Crashes())) ++files;
+    EXPECT_EQ(files, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(CrashCapture, CrashCaptureCases,
+                         ::testing::Values(CrashCase{"SIGSEGV", SIGSEGV, Segfault},
+                                           CrashCase{"SIGABRT", SIGABRT, Abort},
+                                           CrashCase{"SIGFPE", SIGFPE, FloatingPoint}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+void WriteFile(const fs::path& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::vector<std::string> Ids(const CrashReportFolder& folder) {
+    std::vector<std::string> ids;
+    for (const CrashReport& r : folder.Reports()) ids.push_back(r.id);
+    return ids;
+}
+
+class CrashFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(dir.Crashes());
+        Log::SetQuiet(true);
+    }
+    void TearDown() override { Log::SetQuiet(false); }
+    fs::path File(const std::string& name) const { return dir.Crashes() / name; }
+    TempDir dir;
+};
+
+TEST_F(CrashFolder, ListsOldestFirstAndKeepsTheNewestTwenty) {
+    // Written out of order; three more than the cap.
+    for (int i = 22; i >= 0; --i)
+        WriteFile(File("crash-" + std::to_string(1'700'000'000 + i) + "-42.txt"),
+                  "report " + std::to_string(i) + "\n");
+    CrashReportFolder folder(dir.Path());
+    ASSERT_EQ(folder.Reports().size(), 20u);
+    for (size_t i = 0; i < 20; ++i) {
+        EXPECT_EQ(folder.Reports()[i].time, 1'700'000'003 + int64_t(i));
+        EXPECT_EQ(folder.Reports()[i].text, "report " + std::to_string(i + 3) + "\n");
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(fs::exists(File("crash-" + std::to_string(1'700'000'000 + i) + "-42.txt")));
+    EXPECT_EQ(CrashReportFolder(dir.Path()).Reports().size(), 20u);
+}
+
+TEST_F(CrashFolder, MarkSentRemovesTheReportForGood) {
+    WriteFile(File("crash-100-1.txt"), "first\n");
+    WriteFile(File("crash-200-1.txt"), "second\n");
+    {
+        CrashReportFolder folder(dir.Path());
+        ASSERT_EQ(Ids(folder), (std::vector<std::string>{"crash-100-1.txt", "crash-200-1.txt"}));
+        folder.MarkSent("crash-100-1.txt");
+        folder.MarkSent("crash-100-1.txt");   // twice is harmless
+        folder.MarkSent("../prefs.sqlite3");  // not one of ours: nothing is touched
+        EXPECT_EQ(Ids(folder), (std::vector<std::string>{"crash-200-1.txt"}));
+    }
+    EXPECT_FALSE(fs::exists(File("crash-100-1.txt")));
+    WriteFile(fs::path(dir.Path()) / "prefs.sqlite3", "x");
+    CrashReportFolder later(dir.Path());
+    EXPECT_EQ(Ids(later), (std::vector<std::string>{"crash-200-1.txt"}));
+    EXPECT_TRUE(fs::exists(fs::path(dir.Path()) / "prefs.sqlite3"));
+}
+
+TEST_F(CrashFolder, DamagedEmptyAndForeignFilesNeverBreakTheList) {
+    WriteFile(File("crash-10-1.txt"), "");                      // crashed before writing
+    WriteFile(File("crash-11-1.txt"), " \n\n");                 // nothing but blanks
+    WriteFile(File("crash-12-1.txt"), std::string("a\0b\x1b[2J\nc\td", 11));
+    WriteFile(File("crash-13-1.txt"), std::string(200 * 1024, 'x'));
+    WriteFile(File(".crash-14-1.tmp"), "half written");
+    WriteFile(File("crash-abc-1.txt"), "bad time");
+    WriteFile(File("crash-15.txt"), "no pid");
+    WriteFile(File("notes.txt"), "not a report");
+    fs::create_directories(File("crash-16-1.txt"));  // a folder with a report's name
+    LogCapture capture;
+    CrashReportFolder folder(dir.Path());
+    ASSERT_EQ(Ids(folder), (std::vector<std::string>{"crash-12-1.txt", "crash-13-1.txt"}));
+    EXPECT_EQ(folder.Reports()[0].text, "a?b?[2J\nc\td");
+    EXPECT_EQ(folder.Reports()[1].text.size(),
+              CrashReportFolder::kMaxReportBytes + std::string("\n[report cut at 64 KiB]").size());
+    // Empty reports go; what is not a report stays untouched.
+    EXPECT_FALSE(fs::exists(File("crash-10-1.txt")));
+    EXPECT_FALSE(fs::exists(File("crash-11-1.txt")));
+    EXPECT_TRUE(fs::exists(File("notes.txt")));
+    EXPECT_TRUE(fs::exists(File(".crash-14-1.tmp")));
+    EXPECT_TRUE(capture.Contains({"crash-10-1.txt", "empty"}));
+}
+
+TEST_F(CrashFolder, NoFolderMeansNoReports) {
+    fs::remove_all(dir.Crashes());
+    CrashReportFolder folder(dir.Path());
+    EXPECT_TRUE(folder.Reports().empty());
+    folder.MarkSent("crash-1-1.txt");
+}
+
+TEST(CrashReportNames, OnlyTheCaptureOwnNamesCount) {
+    struct Case {
+        const char* name;
+        bool ok;
+        int64_t epoch;
+    };
+    for (const Case& c : {Case{"crash-1700000000-42.txt", true, 1700000000},
+                          Case{"crash-0-1.txt", true, 0}, Case{"crash--1.txt", false, 0},
+                          Case{"crash-1-.txt", false, 0}, Case{"crash-1-2.txt.bak", false, 0},
+                          Case{"crash-+1-2.txt", false, 0}, Case{"crash-99999999999999999999-1.txt", false, 0},
+                          Case{"Crash-1-2.txt", false, 0}}) {
+        int64_t epoch = -1;
+        EXPECT_EQ(CrashReportFolder::ParseName(c.name, epoch), c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(epoch, c.epoch) << c.name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace evolve::test
