@@ -181,6 +181,9 @@ int main(int argc, char** argv) {
     // Early, so that a crash anywhere after this leaves a report for the next run; after the
     // lock, so that a second start leaves the folder as it found it.
     CrashCapture::Install(cfg.dataDir, std::string("evolve ") + settings::kVersion);
+    // Before the front end, which may make its sounds from it on a thread until it goes.
+    ArtLibrary art;
+    FillGameArt(art);
     SdlOptions sdl;
     sdl.headless = headless;
     std::string error;
@@ -193,8 +196,6 @@ int main(int argc, char** argv) {
     uint64_t actualSeed = seedText.empty() ? std::random_device{}() : *ParseSeed(seedText);
     PreferenceStore prefs(cfg.dataDir);
     WallClock clock;
-    ArtLibrary art;
-    FillGameArt(art);
     Engine engine(prefs, actualSeed);
     engine.SetService(&clock);
     engine.SetService(&cfg);

@@ -1,5 +1,6 @@
 #include "engine/Script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "engine/Frontend.h"
 #include "platform/Log.h"
 #include "engine/Snapshot.h"
+#include "engine/Time.h"
 #include "platform/Clock.h"
 #include "platform/NumberText.h"
 #include "platform/CrashCapture.h"
@@ -273,7 +275,8 @@ Script::Status Script::BeforeFrame(Engine& engine, Frontend& frontend, WallClock
             return Status::Running;
         }
         if (waitLeft_ > 1e-9) {
-            waitLeft_ -= dt;
+            // Game time: a slow frame counts only as far as the engine lets it.
+            waitLeft_ -= std::clamp(dt, 0.0, GameTime::kMaxFrameTime);
             return Status::Running;
         }
         if (engine.HasQuit() || next_ >= commands_.size()) return Status::Finished;
