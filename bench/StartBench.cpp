@@ -12,6 +12,7 @@
 #include "engine/Engine.h"
 #include "engine/Runner.h"
 #include "engine/sdl/SdlFrontend.h"
+#include "MainSceneWorld.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
@@ -91,6 +92,44 @@ BENCHMARK(BM_WindowStartToFirstPresentedFrame)
     ->Iterations(3)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The main scene built over a store edited to hold a million of every level and of bubbles,
+// to its first frame: the restore caps what it brings back, so this stays well within the
+// target of a second (and close to an ordinary full board, the second figure).
+void RestoreToFirstFrame(benchmark::State& state, int32_t perLevel) {
+    size_t objects = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        {
+            bench::MainSceneWorld world([perLevel](PreferenceStore& prefs) {
+                for (int n = 1; n <= kLevelCount; ++n) prefs.SetInt(keys::ObjectCount(n), perLevel);
+                prefs.SetInt(keys::kBubbleCount, perLevel);
+            });
+            world.Frames(1);
+            objects = world.BoardObjects();
+            state.SetIterationTime(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+    state.counters["objects"] = double(objects);
+    state.counters["target_ms"] = 1000;
+}
+
+void BM_HostileStoreToFirstMainFrame(benchmark::State& state) {
+    RestoreToFirstFrame(state, 1000000);
+}
+BENCHMARK(BM_HostileStoreToFirstMainFrame)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_FullBoardToFirstMainFrame(benchmark::State& state) {
+    RestoreToFirstFrame(state, 2);  // 12 of 15 places in every pool
+}
+BENCHMARK(BM_FullBoardToFirstMainFrame)
+    ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

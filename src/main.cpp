@@ -10,7 +10,10 @@
 
 #include "engine/Art.h"
 #include "engine/Engine.h"
+#include "platform/InstanceLock.h"
 #include "platform/Log.h"
+#include "platform/NumberText.h"
+#include "platform/QuitSignals.h"
 #include "engine/Runner.h"
 #include "engine/Script.h"
 #include "engine/sdl/SdlFrontend.h"
@@ -60,34 +63,68 @@ std::string ReminderUnitPrefix(const std::string& dataDir) {
     return std::string("evolve-") + hash + "-reminder-";
 }
 
+// A number option is refused whole (NaN, infinities, beyond the range) rather than clamped or
+// left to run for ever; CLI11 puts the option's name in front of the message.
+CLI::Validator NumberIn(double lo, double hi, const std::string& what) {
+    return CLI::Validator(
+        [lo, hi, what](std::string& text) -> std::string {
+            if (evolve::ParseNumberIn(text, lo, hi)) return "";
+            return "'" + evolve::Log::Sanitize(text, 64) + "' is not " + what + " from " +
+                   evolve::RangeText(lo, hi);
+        },
+        "NUMBER in " + evolve::RangeText(lo, hi));
+}
+
 }  // namespace
+
+// Exit statuses (also in --help and the README).
+constexpr int kExitAlreadyRunning = 4;
 
 int main(int argc, char** argv) {
     using namespace evolve;
+    // Before any thread exists, so that every thread inherits it (see QuitSignals).
+    QuitSignals::Block();
     CLI::App app{"Evolve: an idle merge-and-evolve game. Drag two equal vehicles together to make "
                  "the next level; everything earns coins."};
     app.set_version_flag("--version", std::string("evolve ") + settings::kVersion);
+    app.footer(
+        "Exit status: 0 clean quit (also on SIGTERM, SIGINT or SIGHUP, which save first), "
+        "1 no display or front end, 2 bad arguments, 3 a script command failed, 4 the game is "
+        "already running with this data folder. A crash ends the run by its signal and leaves a "
+        "report in DATA_DIR/crashes/ for the next run.");
     Settings cfg;
     bool headless = false;
     double seconds = -1;
     double frameTime = 1.0 / 60.0;
     std::string scriptPath, logPath;
-    int64_t seed = -1;
+    std::string seedText;
     bool autoplay = false;
     bool reminders = false;
     app.add_option("--data-dir", cfg.dataDir,
                    "Folder of the saved game (default $XDG_DATA_HOME/evolve or "
-                   "~/.local/share/evolve)");
+                   "~/.local/share/evolve)")
+        ->check(CLI::Validator(
+            [](std::string& dir) -> std::string {
+                return dir.empty() ? "the folder name is empty" : "";
+            },
+            "DIR"));
     app.add_flag("--headless", headless,
                  "No window and no audio device; frames advance at --frame-time as fast as the "
                  "machine allows");
     app.add_option("--seconds", seconds, "Run this many seconds of game time, then quit")
-        ->check(CLI::NonNegativeNumber);
+        ->check(NumberIn(0, kMaxRunSeconds, "a number of seconds"));
     app.add_option("--frame-time", frameTime, "Seconds per frame when headless (default 1/60)")
-        ->check(CLI::Range(0.0001, 1.0));
+        ->check(NumberIn(0.0001, 1.0, "a frame time in seconds"));
     app.add_option("--script", scriptPath, "Run an automation script, then quit")
         ->check(CLI::ExistingFile);
-    app.add_option("--seed", seed, "Seed of the random generator")->check(CLI::NonNegativeNumber);
+    app.add_option("--seed", seedText, "Seed of the random generator")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                if (ParseSeed(text)) return "";
+                return "'" + Log::Sanitize(text, 64) +
+                       "' is not a seed: a seed is a whole number from 0 to 18446744073709551615";
+            },
+            "N in 0 to 18446744073709551615"));
     app.add_option("--level-server", cfg.levelServer, "Puzzle level server HOST[:PORT]");
     app.add_option("--promo-server", cfg.promoServer, "Promotion server HOST[:PORT]");
     app.add_option("--image-base", cfg.imageBase, "Base address of promoted pictures");
@@ -128,6 +165,12 @@ int main(int argc, char** argv) {
         }
     }
 
+    InstanceLock instance;
+    if (instance.Acquire(cfg.dataDir) == InstanceLock::Result::HeldElsewhere) {
+        std::cerr << "evolve: the game is already running with the data folder " << cfg.dataDir
+                  << "; close it first, or start this one with another --data-dir" << std::endl;
+        return kExitAlreadyRunning;
+    }
     SdlOptions sdl;
     sdl.headless = headless;
     std::string error;
@@ -137,7 +180,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    uint64_t actualSeed = seed >= 0 ? uint64_t(seed) : std::random_device{}();
+    uint64_t actualSeed = seedText.empty() ? std::random_device{}() : *ParseSeed(seedText);
     PreferenceStore prefs(cfg.dataDir);
     WallClock clock;
     ArtLibrary art;
@@ -177,6 +220,13 @@ int main(int argc, char** argv) {
         launcher, [&engine](std::function<void()> task) { engine.PostToMainThread(std::move(task)); },
         reminderOptions);
     engine.SetService<NotificationService>(&notifications);
+    QuitSignals signals([&engine](int signal) {
+        engine.PostToMainThread([&engine, signal] {
+            Log::Info(std::string("received ") + QuitSignals::Name(signal) +
+                      ": saving and quitting");
+            engine.RequestQuit();
+        });
+    });
     GameOptions game;
     game.autoplay = autoplay;
     RegisterScenes(engine);

@@ -11,20 +11,53 @@
 namespace evolve {
 namespace {
 constexpr const char* kBubbleTag = "Bubble";
+
+// Written at the end of every frame: the names are built once.
+const std::array<std::string, kLevelCount + 1>& CountKeys() {
+    static const auto keys = [] {
+        std::array<std::string, kLevelCount + 1> k;
+        for (int n = 1; n <= kLevelCount; ++n) k[size_t(n)] = keys::ObjectCount(n);
+        return k;
+    }();
+    return keys;
 }
+}  // namespace
 
 void ObjectsInScene::OnCreate() {
     PreferenceStore& prefs = Prefs();
+    std::array<int32_t, kPoolCount + 1> room;
+    room.fill(kMaxRestorePerPool);
     for (int n = 1; n <= kLevelCount; ++n) {
-        std::string key = keys::ObjectCount(n);
+        const std::string& key = CountKeys()[size_t(n)];
         if (!prefs.HasKey(key)) continue;
         objCounts[size_t(n)] = prefs.GetInt(key);
-        int32_t count = Capped(key.c_str(), objCounts[size_t(n)]);
+        int32_t& left = room[size_t(PoolOfLevel(n))];
+        int32_t count = Capped(key, objCounts[size_t(n)], left);
+        if (count > 0) left -= count;
         for (int32_t i = 0; i < count; ++i) DrawObjectsInScene(n);
     }
     // One bubble more than saved, so a board that was never saved starts with one.
-    int32_t bubbles = Capped(keys::kBubbleCount, prefs.GetInt(keys::kBubbleCount));
+    int32_t bubbles = Capped(keys::kBubbleCount, prefs.GetInt(keys::kBubbleCount),
+                             kMaxRestoredBubbles);
     for (int32_t i = 0; i <= bubbles; ++i) PlaceBubble();
+    StartRoutine(KeepCountsCurrent());
+}
+
+Routine ObjectsInScene::KeepCountsCurrent() {
+    // After everything this frame did (merges, purchases, broken bubbles), before the
+    // autosave that follows the frame: the counts and the coins reach the file together.
+    for (;;) {
+        co_await EndOfFrame{};
+        WriteCounts();
+    }
+}
+
+void ObjectsInScene::WriteCounts() {
+    const Engine& engine = GetEngine();
+    PreferenceStore& prefs = Prefs();
+    for (int n = 1; n <= kLevelCount; ++n)
+        prefs.SetInt(CountKeys()[size_t(n)], int32_t(engine.CountByTag(LevelTag(n))));
+    prefs.SetInt(keys::kBubbleCount, int32_t(engine.CountByTag(kBubbleTag)));
 }
 
 void ObjectsInScene::OnPause(bool /*paused*/) {
@@ -44,7 +77,7 @@ void ObjectsInScene::CheckSceneObjects() {
     const Engine& engine = GetEngine();
     PreferenceStore& prefs = Prefs();
     for (int n = 1; n <= kLevelCount; ++n) {
-        prefs.SetInt(keys::ObjectCount(n), int32_t(engine.CountByTag(LevelTag(n))));
+        prefs.SetInt(CountKeys()[size_t(n)], int32_t(engine.CountByTag(LevelTag(n))));
         prefs.Save();
     }
     prefs.SetInt(keys::kBubbleCount, int32_t(engine.CountByTag(kBubbleTag)));
@@ -84,11 +117,13 @@ void ObjectsInScene::PlaceBubble() {
     copy->SetParent(pool, true);
 }
 
-int32_t ObjectsInScene::Capped(const char* what, int32_t count) const {
-    if (count <= kMaxRestorePerLevel) return count;
-    Log::Warn(std::string("ObjectsInScene: stored ") + what + " = " + std::to_string(count) +
-              " is more than a board can hold; restoring " + std::to_string(kMaxRestorePerLevel));
-    return kMaxRestorePerLevel;
+int32_t ObjectsInScene::Capped(const std::string& what, int32_t count, int32_t room) const {
+    if (count <= room) return count;
+    Log::Warn("ObjectsInScene: stored " + what + " = " + std::to_string(count) +
+              " is more than play can put in its pool (a pool in play holds 15; at most " +
+              std::to_string(kMaxRestorePerPool) + " are restored per pool); restoring " +
+              std::to_string(room));
+    return room;
 }
 
 }  // namespace evolve

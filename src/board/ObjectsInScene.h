@@ -12,13 +12,21 @@ namespace evolve {
 // The board is saved as counts only ("objectCount" + N per level, "BubbleCount"); at scene
 // start every saved object comes back at a random whole-unit spot of its pool, and the saved
 // bubbles plus one more appear in the first pool. Saves on every pause change, on quit and
-// when the main scene is replaced.
+// when the main scene is replaced; in between the counts are kept current in the store at the
+// end of every frame, so the platform's autosave carries them with the coins they paid for
+// and a crash loses no more of the board than of the balance.
 class ObjectsInScene : public Component {
     EVOLVE_COMPONENT(ObjectsInScene)
 public:
-    // A stored count above this is damage, not a board: it is restored up to here, with a log
-    // line, instead of filling memory.
-    static constexpr int32_t kMaxRestorePerLevel = 1000;
+    // What play can put in one pool: every add the game makes by itself (bubbles, engineer,
+    // cross-pool merges, the shop) waits until the pool has at most 14 children, so a pool
+    // in play holds 15. Only untested adds go past that: the extra bubble of each launch,
+    // broken into an object. 64 leaves room for dozens of launches of those; a stored count
+    // beyond it is damage or an edited store, restored up to here with a log line (levels in
+    // ascending order share their pool's room), never a board of millions.
+    static constexpr int32_t kMaxRestorePerPool = 64;
+    static constexpr int32_t kMaxRestorePerLevel = kMaxRestorePerPool;
+    static constexpr int32_t kMaxRestoredBubbles = 64;
 
     std::array<ObjectRef, kLevelCount + 1> lvlObj;  // [1] .. [30]: the level templates
     ObjectRef bubble;                               // the bubble template
@@ -27,6 +35,9 @@ public:
     void OnPause(bool paused) override;
     void OnQuit() override;
     void OnDestroy() override;
+
+    // Writes the 31 counts to the store without flushing (the autosave carries them).
+    void WriteCounts();
 
     // Writes the 31 counts, flushing the store after each one.
     void CheckSceneObjects();
@@ -37,7 +48,8 @@ public:
 
 private:
     void PlaceBubble();
-    int32_t Capped(const char* what, int32_t count) const;
+    int32_t Capped(const std::string& what, int32_t count, int32_t room) const;
+    Routine KeepCountsCurrent();
 
     std::array<int32_t, kLevelCount + 1> objCounts{};  // [N]: count of level N read at restore
     float randX = 0;

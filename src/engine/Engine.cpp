@@ -123,6 +123,7 @@ void Engine::SwitchScene(int buildIndex) {
     buildingScene_ = -1;
     switching_ = false;
     prefs_.Save();
+    prefs_.Checkpoint();
     if (onSceneChanged) onSceneChanged();
 }
 

@@ -44,6 +44,7 @@ int Runner::Run() {
         if (!engine_.HasQuit()) frontend_.Render(engine_);
     }
     prefs_.Save();
+    prefs_.Checkpoint();
     for (auto& hook : afterQuit) hook(engine_);
     return exitCode;
 }

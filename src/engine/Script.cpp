@@ -12,6 +12,7 @@
 #include "engine/Snapshot.h"
 #include "platform/Clock.h"
 #include "platform/CrashCapture.h"
+#include "platform/NumberText.h"
 #include "platform/PreferenceStore.h"
 
 namespace evolve {
@@ -30,16 +31,54 @@ constexpr Spec kCommands[] = {
     {"crash", 0, 0},
 };
 
-bool ToDouble(const std::string& s, double& out) {
-    const char* b = s.data();
-    const char* e = b + s.size();
-    auto [p, ec] = std::from_chars(b, e, out);
-    return ec == std::errc() && p == e && std::isfinite(out);
+// Echoed script text: a line may be megabytes long or hold NUL bytes.
+std::string Echo(std::string_view text) {
+    return "'" + Log::Sanitize(text, 64) + "'";
 }
 
-bool ToLong(const std::string& s, long& out) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && p == s.data() + s.size();
+double Number(const std::string& s) {
+    return ParseNumberIn(s, -HUGE_VAL, HUGE_VAL).value_or(0);
+}
+
+int64_t Whole(const std::string& s) {
+    return ParseWholeIn(s, INT64_MIN, INT64_MAX).value_or(0);
+}
+
+// Every numeric argument is checked when the script is read, so a bad one stops the run
+// before the game starts; "" when all are fine.
+std::string CheckArgs(const Script::Command& c) {
+    auto number = [&](size_t i, double lo, double hi, const char* what) -> std::string {
+        if (i >= c.args.size() || ParseNumberIn(c.args[i], lo, hi)) return "";
+        return Echo(c.args[i]) + " is not a number from " + RangeText(lo, hi) + " (" + what + ")";
+    };
+    auto whole = [&](size_t i, int64_t lo, int64_t hi, const char* what) -> std::string {
+        if (i >= c.args.size() || ParseWholeIn(c.args[i], lo, hi)) return "";
+        return Echo(c.args[i]) + " is not " + what + " from " + std::to_string(lo) + " to " +
+               std::to_string(hi);
+    };
+    auto coordinates = [&](size_t from, size_t to) -> std::string {
+        for (size_t i = from; i < to; ++i) {
+            std::string e = number(i, -kMaxWorldCoordinate, kMaxWorldCoordinate, "a coordinate");
+            if (!e.empty()) return e;
+        }
+        return "";
+    };
+    const std::string& n = c.name;
+    if (n == "wait") return number(0, 0, kMaxRunSeconds, "seconds");
+    if (n == "frames") return whole(0, 0, kMaxRunFrames, "a frame count");
+    if (n == "press" || n == "move" || n == "tap") return coordinates(0, 2);
+    if (n == "drag") {
+        std::string e = coordinates(0, 4);
+        return e.empty() ? whole(4, 1, kMaxDragFrames, "a frame count") : e;
+    }
+    if (n == "tap-tag") return whole(1, 0, kMaxTagIndex, "an index");
+    if (n == "drag-tag") {
+        std::string e = whole(1, 0, kMaxTagIndex, "an index");
+        return e.empty() ? whole(2, 0, kMaxTagIndex, "an index") : e;
+    }
+    if (n == "clock") return number(0, -kMaxClockMove, kMaxClockMove, "seconds");
+    if (n == "pref-int") return whole(1, INT32_MIN, INT32_MAX, "a 32-bit integer");
+    return "";
 }
 
 }  // namespace
@@ -73,12 +112,16 @@ bool Script::Parse(const std::string& text, std::string& error) {
             if (c.name == s.name) spec = &s;
         }
         if (!spec) {
-            error = "script line " + std::to_string(lineNo) + ": unknown command '" + c.name + "'";
+            error = "script line " + std::to_string(lineNo) + ": unknown command " + Echo(c.name);
             return false;
         }
         if (c.args.size() < spec->minArgs || c.args.size() > spec->maxArgs) {
             error = "script line " + std::to_string(lineNo) + ": wrong number of arguments for '" +
                     c.name + "'";
+            return false;
+        }
+        if (std::string why = CheckArgs(c); !why.empty()) {
+            error = "script line " + std::to_string(lineNo) + " (" + c.name + "): " + why;
             return false;
         }
         if (c.name == "pref-string") {
@@ -101,101 +144,65 @@ Script::Status Script::Fail(const Command& c, const std::string& why) {
 }
 
 Vec2 Script::WorldArg(Engine& engine, const Command& c, size_t i) const {
-    double x = 0, y = 0;
-    ToDouble(c.args[i], x);
-    ToDouble(c.args[i + 1], y);
-    return engine.WorldToScreen(Vec3(float(x), float(y), 0));
+    return engine.WorldToScreen(Vec3(float(Number(c.args[i])), float(Number(c.args[i + 1])), 0));
 }
 
 bool Script::Start(const Command& c, Engine& engine, Frontend& frontend, WallClock& clock) {
-    steps_.clear();
-    stepIndex_ = 0;
+    gesture_ = Gesture{};
     waitLeft_ = 0;
     framesLeft_ = 0;
-    auto numbers = [&](size_t from, size_t to) {
-        for (size_t i = from; i < to && i < c.args.size(); ++i) {
-            double d;
-            if (!ToDouble(c.args[i], d)) {
-                Fail(c, "'" + c.args[i] + "' is not a number");
-                return false;
-            }
-        }
-        return true;
-    };
     Input& input = engine.GetInput();
     const std::string& n = c.name;
+    // The arguments were checked when the script was read.
     if (n == "wait") {
-        if (!numbers(0, 1)) return false;
-        ToDouble(c.args[0], waitLeft_);
+        waitLeft_ = Number(c.args[0]);
     } else if (n == "frames") {
-        if (!ToLong(c.args[0], framesLeft_) || framesLeft_ < 0) {
-            Fail(c, "'" + c.args[0] + "' is not a frame count");
-            return false;
-        }
+        framesLeft_ = Whole(c.args[0]);
     } else if (n == "press" || n == "move") {
-        if (!numbers(0, 2)) return false;
         Vec2 p = WorldArg(engine, c, 0);
         n == "press" ? input.PushDown(p) : input.PushMove(p);
     } else if (n == "release") {
         input.PushUp(input.ScreenPosition());
     } else if (n == "tap") {
-        if (!numbers(0, 2)) return false;
         Vec2 p = WorldArg(engine, c, 0);
-        steps_ = {{Step::Down, p}, {Step::Up, p}};
+        gesture_ = Gesture{p, p, 0, 0, true};
     } else if (n == "drag") {
-        if (!numbers(0, 4)) return false;
-        long frames = 10;
-        if (c.args.size() == 5 && (!ToLong(c.args[4], frames) || frames < 1)) {
-            Fail(c, "'" + c.args[4] + "' is not a frame count");
-            return false;
-        }
-        Vec2 a = WorldArg(engine, c, 0), b = WorldArg(engine, c, 2);
-        steps_.push_back({Step::Down, a});
-        for (long i = 1; i <= frames; ++i) {
-            steps_.push_back({Step::Move, a + (b - a) * (float(i) / float(frames))});
-        }
-        steps_.push_back({Step::Up, b});
+        int64_t frames = c.args.size() == 5 ? Whole(c.args[4]) : 10;
+        gesture_ = Gesture{WorldArg(engine, c, 0), WorldArg(engine, c, 2), frames, 0, true};
     } else if (n == "tap-tag" || n == "drag-tag") {
-        long i = 0, j = 0;
-        if ((c.args.size() > 1 && !ToLong(c.args[1], i)) ||
-            (c.args.size() > 2 && !ToLong(c.args[2], j))) {
-            Fail(c, "bad index");
-            return false;
-        }
+        int64_t i = c.args.size() > 1 ? Whole(c.args[1]) : 0;
+        int64_t j = c.args.size() > 2 ? Whole(c.args[2]) : 0;
         auto found = engine.FindAllByTag(c.args[0]);
-        auto at = [&](long k) -> SceneObject* {
+        auto at = [&](int64_t k) -> SceneObject* {
             return k >= 0 && size_t(k) < found.size() ? found[size_t(k)] : nullptr;
         };
         SceneObject* first = at(i);
         SceneObject* second = n == "drag-tag" ? at(j) : first;
         if (!first || !second) {
-            Fail(c, "no active object number " + std::to_string(first ? j : i) + " with tag '" +
-                        c.args[0] + "' (" + std::to_string(found.size()) + " found)");
+            Fail(c, "no active object number " + std::to_string(first ? j : i) + " with tag " +
+                        Echo(c.args[0]) + " (" + std::to_string(found.size()) + " found)");
             return false;
         }
         Vec2 a = engine.WorldToScreen(first->Position());
         if (n == "tap-tag") {
-            steps_ = {{Step::Down, a}, {Step::Up, a}};
+            gesture_ = Gesture{a, a, 0, 0, true};
         } else {
-            Vec2 b = engine.WorldToScreen(second->Position());
-            steps_.push_back({Step::Down, a});
-            for (int k = 1; k <= 10; ++k) steps_.push_back({Step::Move, a + (b - a) * (k / 10.0f)});
-            steps_.push_back({Step::Up, b});
+            gesture_ = Gesture{a, engine.WorldToScreen(second->Position()), 10, 0, true};
         }
     } else if (n == "click") {
         SceneObject* o = engine.Find(c.args[0]);
         if (!o) {
-            Fail(c, "no active object named '" + c.args[0] + "'");
+            Fail(c, "no active object named " + Echo(c.args[0]));
             return false;
         }
         const Button* b = o->GetComponent<Button>();
         const UiRect* r = o->GetComponent<UiRect>();
         if (!b || !r) {
-            Fail(c, "'" + c.args[0] + "' is not a button");
+            Fail(c, Echo(c.args[0]) + " is not a button");
             return false;
         }
         Vec2 p = r->ScreenRect().Center();
-        steps_ = {{Step::Down, p}, {Step::Up, p}};
+        gesture_ = Gesture{p, p, 0, 0, true};
     } else if (n == "pause" || n == "resume") {
         engine.QueuePause(n == "pause");
     } else if (n == "focus-lost" || n == "focus-gained") {
@@ -203,20 +210,13 @@ bool Script::Start(const Command& c, Engine& engine, Frontend& frontend, WallClo
     } else if (n == "quit") {
         engine.RequestQuit();
     } else if (n == "clock") {
-        if (!numbers(0, 1)) return false;
-        double s = 0;
-        ToDouble(c.args[0], s);
+        double s = Number(c.args[0]);
         // In order with the platform events queued before and after it: "focus-lost",
         // "clock 7200", "focus-gained" is an absence of two hours.
         WallClock* wall = &clock;
         engine.QueuePlatformTask([wall, s] { wall->Advance(s); });
     } else if (n == "pref-int") {
-        long v;
-        if (!ToLong(c.args[1], v) || v < INT32_MIN || v > INT32_MAX) {
-            Fail(c, "'" + c.args[1] + "' is not a 32-bit integer");
-            return false;
-        }
-        engine.Prefs().SetInt(c.args[0], int32_t(v));
+        engine.Prefs().SetInt(c.args[0], int32_t(Whole(c.args[1])));
     } else if (n == "pref-string") {
         engine.Prefs().SetString(c.args[0], c.rest);
     } else if (n == "dump") {
@@ -227,7 +227,7 @@ bool Script::Start(const Command& c, Engine& engine, Frontend& frontend, WallClo
             std::ofstream out(c.args[0], std::ios::trunc);
             out << snap << '\n';
             if (!out) {
-                Fail(c, "cannot write " + c.args[0]);
+                Fail(c, "cannot write " + Echo(c.args[0]));
                 return false;
             }
         }
@@ -248,14 +248,19 @@ Script::Status Script::BeforeFrame(Engine& engine, Frontend& frontend, WallClock
                                    double dt) {
     if (failed_) return Status::Failed;
     for (;;) {
-        if (stepIndex_ < steps_.size()) {
-            const Step& s = steps_[stepIndex_++];
+        if (gesture_.active) {
+            // One pointer step a frame, worked out when it is due: press at the start, the
+            // moves along the line, release at the end.
+            Gesture& g = gesture_;
             Input& input = engine.GetInput();
-            switch (s.kind) {
-                case Step::Down: input.PushDown(s.screen); break;
-                case Step::Move: input.PushMove(s.screen); break;
-                case Step::Up: input.PushUp(s.screen); break;
-                case Step::None: break;
+            const int64_t step = g.next++;
+            if (step == 0) {
+                input.PushDown(g.from);
+            } else if (step <= g.moves) {
+                input.PushMove(g.from + (g.to - g.from) * float(double(step) / double(g.moves)));
+            } else {
+                input.PushUp(g.to);
+                g.active = false;
             }
             return Status::Running;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,15 +42,16 @@ private:
     size_t next_ = 0;
     std::string error_;
     bool failed_ = false;
-    // The command in progress: a list of pointer steps, one per frame, then a wait.
-    struct Step {
-        enum Kind { Down, Move, Up, None } kind;
-        Vec2 screen;
+    // The command in progress: a press, `moves` moves and a release, one per frame; or a wait.
+    struct Gesture {
+        Vec2 from, to;
+        int64_t moves = 0;
+        int64_t next = 0;
+        bool active = false;
     };
-    std::vector<Step> steps_;
-    size_t stepIndex_ = 0;
+    Gesture gesture_;
     double waitLeft_ = 0;
-    long framesLeft_ = 0;
+    int64_t framesLeft_ = 0;
 };
 
 }  // namespace evolve

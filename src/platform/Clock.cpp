@@ -21,7 +21,16 @@ bool Digits(std::string_view text, size_t at, size_t n, int& out) {
 
 int64_t WallClock::Now() const {
     int64_t base = pinned_ ? *pinned_ : static_cast<int64_t>(std::time(nullptr));
-    return base + static_cast<int64_t>(std::floor(offset_));
+    // The offset is whatever the script moved it by; beyond about 290 billion years either way
+    // it no longer names a second, so it stops there instead of overflowing.
+    constexpr double kLimit = 9.0e18;
+    double offset = std::floor(offset_);
+    if (!(offset > -kLimit)) offset = std::isnan(offset) ? 0 : -kLimit;
+    if (offset > kLimit) offset = kLimit;
+    int64_t r;
+    if (__builtin_add_overflow(base, static_cast<int64_t>(offset), &r))
+        return offset > 0 ? INT64_MAX : INT64_MIN;
+    return r;
 }
 
 std::string WallClock::LocalText(int64_t epochSeconds) {

@@ -88,9 +88,8 @@ std::string ErrorText(CURL* easy, CURLcode code, const Transfer& t, long status,
 // One GET on its own easy handle, driven by a private multi handle so that the cancel flag is
 // looked at every kPollMs even while nothing arrives (curl_easy_perform sleeps up to a second).
 // False when it was stopped: there is no result then.
-bool Fetch(const std::string& url, const HttpOptions& options,
-           const std::atomic<bool>& cancelled, const std::atomic<bool>& stopping,
-           HttpResult& result) {
+bool Fetch(const std::string& url, const HttpOptions& options, const std::atomic<bool>& cancelled,
+           const std::atomic<bool>& stopping, HttpResult& result) {
     Transfer t{options, cancelled, stopping, {}, false};
     char errbuf[CURL_ERROR_SIZE] = {0};
     CURL* easy = curl_easy_init();

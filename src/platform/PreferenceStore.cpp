@@ -8,6 +8,9 @@
 #include <filesystem>
 
 #include "platform/Log.h"
+#include "platform/NumberText.h"
+
+#include <unistd.h>
 
 namespace evolve {
 
@@ -22,6 +25,31 @@ constexpr int kBusyTimeoutMs = 250;
 constexpr const char* kUpsert =
     "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
     "ON CONFLICT(key) DO UPDATE SET value = excluded.value";
+
+// The journal is folded back into the file once it holds this many pages (about 256 KiB),
+// and trimmed to this size afterwards: a long session keeps a small journal, not megabytes.
+constexpr int kCheckpointPages = 64;
+constexpr int kJournalSizeLimit = 256 * 1024;
+
+bool IsReadOnlyError(int rc) {
+    return (rc & 0xff) == SQLITE_READONLY;
+}
+
+// A file name as an SQLite URI path: everything but plain characters percent-encoded.
+std::string UriPath(const std::string& path) {
+    std::string out;
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+            out += char(c);
+        } else {
+            static const char* hex = "0123456789ABCDEF";
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
 
 bool IsDamage(int rc) {
     int primary = rc & 0xff;
@@ -107,11 +135,28 @@ void PreferenceStore::CloseDb() {
     db_ = nullptr;
 }
 
+bool PreferenceStore::WritableHere() const {
+    // Checked first because SQLite, asked to write, would open a read-only file read-only
+    // without a word and only fail at the first save.
+    if (access(dir_.c_str(), W_OK) != 0) return false;
+    return access(path_.c_str(), F_OK) != 0 || access(path_.c_str(), W_OK) == 0;
+}
+
 void PreferenceStore::Open() {
     std::string why;
-    OpenResult r = TryOpen(why);
+    OpenResult r = WritableHere() ? TryOpen(why) : OpenResult::ReadOnly;
     if (r == OpenResult::Damaged && MoveAside(why)) r = TryOpen(why);
     if (r == OpenResult::Ok) return;
+    if (r == OpenResult::ReadOnly) {
+        readOnly_ = true;
+        std::string readWhy;
+        bool loaded = OpenReadOnly(readWhy);
+        // One line for the whole run: nothing is written, so no save can fail.
+        Log::Warn("the data folder " + dir_ + " can only be read: " +
+                  (loaded ? "the saved game is loaded, but " : "") +
+                  "progress will not be kept this run");
+        return;
+    }
     // Whatever is in the file stays there untouched; this run plays from memory.
     Log::Error("preferences stay in memory this run: cannot use " + path_ + " (" + why + ")");
 }
@@ -128,7 +173,8 @@ PreferenceStore::OpenResult PreferenceStore::TryOpen(std::string& why) {
         return IsDamage(rc) ? OpenResult::Damaged : OpenResult::Unavailable;
     }
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    OpenResult r = ReadRows(why);
+    OpenResult r = sqlite3_db_readonly(db_, "main") == 1 ? OpenResult::ReadOnly
+                                                          : ReadRows(why, false);
     if (r != OpenResult::Ok) {
         CloseDb();
         map_.clear();
@@ -137,9 +183,40 @@ PreferenceStore::OpenResult PreferenceStore::TryOpen(std::string& why) {
     return r;
 }
 
-PreferenceStore::OpenResult PreferenceStore::ReadRows(std::string& why) {
+bool PreferenceStore::OpenReadOnly(std::string& why) {
+    // Without a journal (a clean exit leaves none) the file is all of it and is read as it is,
+    // touching nothing; with one left behind, through it, and failing that (no journal index
+    // can be made in a read-only folder) the file on its own.
+    std::error_code ec;
+    const bool journal = fs::file_size(path_ + "-wal", ec) > 0 && !ec;
+    std::vector<const char*> modes{"immutable=1"};
+    if (journal) modes.insert(modes.begin(), "mode=ro");
+    for (const char* mode : modes) {
+        CloseDb();
+        map_.clear();
+        ForgetReads();
+        std::string uri = "file:" + UriPath(path_) + "?" + mode;
+        int rc = sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                                 nullptr);
+        OpenResult r = OpenResult::Unavailable;
+        if (rc == SQLITE_OK) {
+            sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+            r = ReadRows(why, true);
+        } else {
+            why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        }
+        CloseDb();  // the rows stay in memory; nothing is ever written back
+        if (r == OpenResult::Ok) return true;
+    }
+    map_.clear();
+    ForgetReads();
+    return false;
+}
+
+PreferenceStore::OpenResult PreferenceStore::ReadRows(std::string& why, bool readOnly) {
     auto failed = [&](int rc) {
         why = sqlite3_errmsg(db_);
+        if (IsReadOnlyError(rc)) return OpenResult::ReadOnly;
         return IsDamage(rc) ? OpenResult::Damaged : OpenResult::Unavailable;
     };
     // Look before touching anything: a file we move aside must keep every byte it had.
@@ -172,11 +249,16 @@ PreferenceStore::OpenResult PreferenceStore::ReadRows(std::string& why) {
         return OpenResult::Damaged;
     }
 
-    const char* setup =
-        "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-        "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, value);";
-    rc = sqlite3_exec(db_, setup, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return failed(rc);
+    if (readOnly && shape.empty()) return OpenResult::Ok;  // no table yet: nothing saved
+    if (!readOnly) {
+        const std::string setup =
+            "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+            "PRAGMA wal_autocheckpoint=" + std::to_string(kCheckpointPages) + ";"
+            "PRAGMA journal_size_limit=" + std::to_string(kJournalSizeLimit) + ";"
+            "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, value);";
+        rc = sqlite3_exec(db_, setup.c_str(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return failed(rc);
+    }
 
     rc = sqlite3_prepare_v2(db_, "SELECT key, value FROM prefs", -1, &st, nullptr);
     if (rc != SQLITE_OK) return failed(rc);
@@ -188,16 +270,16 @@ PreferenceStore::OpenResult PreferenceStore::ReadRows(std::string& why) {
         std::string key = Text(st, 0);
         switch (sqlite3_column_type(st, 1)) {
             case SQLITE_INTEGER: {
+                // Beyond 32 bits it can still be a 64-bit amount someone stored as a number.
                 sqlite3_int64 v = sqlite3_column_int64(st, 1);
-                if (v < INT32_MIN || v > INT32_MAX) {
-                    Log::Warn("preference '" + Log::Sanitize(key) + "' out of range, ignored");
-                    break;
-                }
-                map_[key] = Entry{int32_t(v), false};
+                if (v < INT32_MIN || v > INT32_MAX)
+                    map_[key] = Entry{std::to_string(v), false, Loaded::AsInteger};
+                else
+                    map_[key] = Entry{int32_t(v), false, Loaded::AsInteger};
                 break;
             }
             case SQLITE_TEXT:
-                map_[key] = Entry{Text(st, 1), false};
+                map_[key] = Entry{Text(st, 1), false, Loaded::AsText};
                 break;
             default:
                 Log::Warn("preference '" + Log::Sanitize(key) + "' has no usable value, ignored");
@@ -205,6 +287,7 @@ PreferenceStore::OpenResult PreferenceStore::ReadRows(std::string& why) {
     }
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE) return failed(rc);
+    if (readOnly) return OpenResult::Ok;
 
     rc = sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr);
     if (rc != SQLITE_OK) return failed(rc);
@@ -249,10 +332,22 @@ int32_t PreferenceStore::GetInt(std::string_view key) const {
         const bool isInt = slot.isInt.load(std::memory_order_acquire);
         if (slot.sequence.load(std::memory_order_acquire) == before && node && cached == print &&
             (print.n <= kWholeKeyBytes || node->first == key)) {
-            return isInt ? value : 0;
+            return isInt ? value : 0;  // a published text node was logged when first read
         }
     }
     return LockedGetInt(key);
+}
+
+std::optional<int32_t> PreferenceStore::IntView(const Entry& entry) {
+    if (const int32_t* v = std::get_if<int32_t>(&entry.value)) return *v;
+    if (entry.loaded != Loaded::AsText) return {};
+    const std::string& text = std::get<std::string>(entry.value);
+    if (auto n = ParseWholeIn(text, INT32_MIN, INT32_MAX)) return int32_t(*n);
+    return {};
+}
+
+void PreferenceStore::NoteOnce(const std::string& key, const std::string& line) const {
+    if (noted_.insert(key).second) Log::Warn(line);
 }
 
 int32_t PreferenceStore::LockedGetInt(std::string_view key) const {
@@ -260,7 +355,21 @@ int32_t PreferenceStore::LockedGetInt(std::string_view key) const {
     auto it = map_.find(key);
     if (it == map_.end()) return 0;
     Publish(*it);
-    if (const int32_t* v = std::get_if<int32_t>(&it->second.value)) return *v;
+    const Entry& e = it->second;
+    if (const int32_t* v = std::get_if<int32_t>(&e.value)) return *v;
+    if (e.loaded == Loaded::No) return 0;  // written as text this run: the game's own choice
+    const std::string& text = std::get<std::string>(e.value);
+    const std::string name = "preference '" + Log::Sanitize(it->first, 64) + "'";
+    if (std::optional<int32_t> n = IntView(e)) {
+        NoteOnce(it->first, name + " holds the text \"" + text +
+                                "\" where a number belongs; read as " + std::to_string(*n));
+        return *n;
+    }
+    NoteOnce(it->first, name + " holds " +
+                            (e.loaded == Loaded::AsInteger ? "the number " + text + ", beyond 32 bits,"
+                                                           : "the text \"" +
+                                                                 Log::Sanitize(text, 40) + "\"") +
+                            " where a 32-bit number belongs; it reads as missing");
     return 0;
 }
 
@@ -268,7 +377,7 @@ void PreferenceStore::Publish(const Node& node) const {
     // Under mutex_, so one writer at a time.
     const KeyPrint print = PrintOf(node.first);
     ReadSlot& slot = readCache_[SlotOf(print, kReadSlots)];
-    const int32_t* v = std::get_if<int32_t>(&node.second.value);
+    const std::optional<int32_t> v = IntView(node.second);
     const uint64_t seq = slot.sequence.load(std::memory_order_relaxed);
     slot.sequence.store(seq + 1, std::memory_order_relaxed);
     slot.node.store(&node, std::memory_order_release);
@@ -276,7 +385,7 @@ void PreferenceStore::Publish(const Node& node) const {
     slot.keyB.store(print.b, std::memory_order_release);
     slot.keyLength.store(print.n, std::memory_order_release);
     slot.value.store(v ? *v : 0, std::memory_order_release);
-    slot.isInt.store(v != nullptr, std::memory_order_release);
+    slot.isInt.store(v.has_value(), std::memory_order_release);
     slot.sequence.store(seq + 2, std::memory_order_release);
 }
 
@@ -293,8 +402,14 @@ std::string PreferenceStore::GetString(std::string_view key) const {
     std::lock_guard<std::mutex> g(mutex_);
     auto it = map_.find(key);
     if (it == map_.end()) return {};
-    if (const std::string* v = std::get_if<std::string>(&it->second.value)) return *v;
-    return {};
+    const Entry& e = it->second;
+    const std::string* text = std::get_if<std::string>(&e.value);
+    if (e.loaded != Loaded::AsInteger) return text ? *text : std::string();
+    // Stored as an INTEGER: a number is always a clean decimal text.
+    std::string number = text ? *text : std::to_string(std::get<int32_t>(e.value));
+    NoteOnce(it->first, "preference '" + Log::Sanitize(it->first, 64) + "' holds the number " +
+                            number + " where text belongs; read as \"" + number + "\"");
+    return number;
 }
 
 bool PreferenceStore::HasKey(std::string_view key) const {
@@ -317,6 +432,7 @@ void PreferenceStore::Put(std::string_view key, Value value) {
     } else {
         if (it->second.value == value) return;  // unchanged: nothing to write
         it->second.value = std::move(value);
+        it->second.loaded = Loaded::No;
     }
     Publish(*it);  // lock-free readers see the new value from now on
     MarkDirty(it->first, it->second);
@@ -363,7 +479,11 @@ bool PreferenceStore::Save() {
     if (!db_) return true;  // in memory only
 
     auto fail = [&](const char* what) {
-        Log::Error(std::string("saving preferences failed (") + what + "): " + sqlite3_errmsg(db_));
+        // Said once per run of failures: a save is tried every second.
+        if (!failing_)
+            Log::Error(std::string("saving preferences failed (") + what + "): " +
+                       sqlite3_errmsg(db_) + "; changes are kept and saved once writing works");
+        failing_ = true;
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_reset(upsert_);
         sqlite3_clear_bindings(upsert_);
@@ -399,7 +519,23 @@ bool PreferenceStore::Save() {
     sqlite3_clear_bindings(upsert_);
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return fail("commit");
     rowsWritten_.fetch_add(changes.size(), std::memory_order_relaxed);
+    if (failing_) Log::Info("saving preferences works again");
+    failing_ = false;
     return true;
+}
+
+void PreferenceStore::Checkpoint() {
+    std::lock_guard<std::mutex> dbGuard(dbMutex_);
+    // Nothing written since the last one: the journal holds nothing new (and a run that
+    // changed nothing leaves the file as it found it).
+    const uint64_t rows = rowsWritten_.load(std::memory_order_relaxed);
+    if (!db_ || rows == rowsAtCheckpoint_) return;
+    rowsAtCheckpoint_ = rows;
+    // Another reader may hold the journal (someone looking with sqlite3): then it is folded
+    // back next time.
+    int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY)
+        Log::Warn(std::string("preference journal checkpoint failed: ") + sqlite3_errmsg(db_));
 }
 
 void PreferenceStore::AutoSave(double now) {

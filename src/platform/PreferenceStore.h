@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
+#include <unordered_set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -46,6 +48,10 @@ public:
     const std::string& FilePath() const { return path_; }
     // Whether a file backs the store (false: in memory, by choice or after an open failure).
     bool Persistent() const { return db_ != nullptr; }
+    // The file (or its folder) could only be read: the save was loaded, nothing is written.
+    bool ReadOnly() const { return readOnly_; }
+    // Folds the write-ahead journal back into the file and trims it (scene changes, exit).
+    void Checkpoint();
     size_t Size() const;
     // Rows written to storage so far (each changed key counted once per save).
     uint64_t RowsWritten() const { return rowsWritten_.load(std::memory_order_relaxed); }
@@ -54,19 +60,29 @@ public:
     std::vector<std::pair<std::string, Value>> Entries() const;
 
 private:
+    // How a value came from the file, until the game writes the key: a reader of the other
+    // type gets it converted where it is a clean number, and missing otherwise (logged once).
+    enum class Loaded : uint8_t { No, AsInteger, AsText };
     struct Entry {
         Value value;
         bool dirty = false;
+        Loaded loaded = Loaded::No;
     };
     struct Hash {
         using is_transparent = void;
         size_t operator()(std::string_view s) const;
     };
-    enum class OpenResult { Ok, Damaged, Unavailable };
+    enum class OpenResult { Ok, Damaged, Unavailable, ReadOnly };
 
     void Open();
     OpenResult TryOpen(std::string& why);
-    OpenResult ReadRows(std::string& why);
+    OpenResult ReadRows(std::string& why, bool readOnly);
+    bool OpenReadOnly(std::string& why);
+    bool WritableHere() const;
+    // The integer a node reads as (converted from loaded text where that is a clean number).
+    static std::optional<int32_t> IntView(const Entry& entry);
+    // One log line per key and kind of mismatch, for the whole run; under mutex_.
+    void NoteOnce(const std::string& key, const std::string& line) const;
     void CloseDb();
     bool MoveAside(const std::string& why);
     void Put(std::string_view key, Value value);
@@ -99,6 +115,10 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
     double lastAutoSave_ = -1e9;
+    bool readOnly_ = false;
+    uint64_t rowsAtCheckpoint_ = 0;
+    bool failing_ = false;  // the last save failed: its log line has been written
+    mutable std::unordered_set<std::string> noted_;
     std::atomic<uint64_t> rowsWritten_{0};
 };
 

@@ -1,6 +1,8 @@
 #include "platform/SystemdNotifications.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -60,6 +62,10 @@ SystemdNotifications::~SystemdNotifications() {
     }
     wake_.notify_all();
     worker_.join();
+    // The main thread's queue may never run again (this is the quit path): whatever failure
+    // it has not delivered yet is delivered now, on this thread, and only once.
+    for (const Undelivered& u : undelivered_)
+        if (!u.delivered->exchange(true) && u.handler) u.handler(u.message);
 }
 
 int64_t SystemdNotifications::Now() const {
@@ -195,12 +201,19 @@ bool SystemdNotifications::UserManagerRunning() {
 
 void SystemdNotifications::Report(const std::string& message) {
     FailureHandler handler;
+    auto delivered = std::make_shared<std::atomic<bool>>(false);
     {
         std::lock_guard lock(mutex_);
         handler = onFailure_;
+        if (handler && post_) {
+            std::erase_if(undelivered_, [](const Undelivered& u) { return u.delivered->load(); });
+            undelivered_.push_back({delivered, handler, message});
+        }
     }
     if (handler && post_)
-        post_([handler, message] { handler(message); });
+        post_([handler, message, delivered] {
+            if (!delivered->exchange(true)) handler(message);
+        });
     else
         Log::Warn("Reminders: " + message);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -38,7 +40,8 @@ public:
     // Checks for a user manager once, on the worker (one log line when there is none).
     SystemdNotifications(ProcessLauncher& launcher, MainThreadPost post,
                          SystemdNotificationOptions options);
-    // Runs the timer work still queued (a reschedule on quit must reach systemd), then joins.
+    // Runs the timer work still queued (a reschedule on quit must reach systemd), then joins
+    // and hands the failure handler what the main thread's queue has not delivered yet.
     ~SystemdNotifications() override;
     SystemdNotifications(const SystemdNotifications&) = delete;
     SystemdNotifications& operator=(const SystemdNotifications&) = delete;
@@ -87,6 +90,13 @@ private:
     bool stopping_ = false;
     bool userManager_ = false;  // written once by the worker before checked_
     FailureHandler onFailure_;
+    // Failures posted to the main thread, until their task has run there.
+    struct Undelivered {
+        std::shared_ptr<std::atomic<bool>> delivered;
+        FailureHandler handler;
+        std::string message;
+    };
+    std::vector<Undelivered> undelivered_;
     std::thread worker_;
 };
 

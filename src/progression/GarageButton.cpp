@@ -175,23 +175,39 @@ bool GarageButton::PlaceBought(int level) {
 }
 
 void GarageButton::OnBuyClickedGas(int level) {
-    if (level < 1 || level > kShopLevels || !PlaceBought(level)) return;
+    if (level < 1 || level > kShopLevels) return;
     PreferenceStore& prefs = Prefs();
     const std::string& counter = Keys().purchased[size_t(level)];
     int32_t p = prefs.GetInt(counter);
+    if (!Affordable(level, "diamonds", prefs.GetInt(keys::kDiamonds), DiamondCharge(p)) ||
+        !PlaceBought(level))
+        return;
     diamonds = SaturatingInt32(int64_t(prefs.GetInt(keys::kDiamonds)) - DiamondCharge(p));
     prefs.SetInt(counter, SaturatingInt32(int64_t(prefs.GetInt(counter)) + 1));
     prefs.SetInt(keys::kDiamonds, diamonds);
 }
 
 void GarageButton::OnBuyClickedCoin(int level) {
-    if (level < 1 || level > kShopLevels || !PlaceBought(level)) return;
+    if (level < 1 || level > kShopLevels) return;
     PreferenceStore& prefs = Prefs();
     const std::string& counter = Keys().purchased[size_t(level)];
     int64_t charge = CoinCharge(prefs.GetInt(Keys().cps[size_t(level)]), prefs.GetInt(counter));
-    coins = SaturatingSub(GetAmount(prefs, keys::kCoins), charge);
+    int64_t balance = GetAmount(prefs, keys::kCoins);
+    if (!Affordable(level, "coins", balance, charge) || !PlaceBought(level)) return;
+    coins = SaturatingSub(balance, charge);
     prefs.SetInt(counter, SaturatingInt32(int64_t(prefs.GetInt(counter)) + 1));
     SetAmount(prefs, keys::kCoins, coins);
+}
+
+// The buttons are off while a price is out of reach, but a purchase is also reached by other
+// paths (a script, a tap in the frame the balance fell): it never leaves a negative balance.
+bool GarageButton::Affordable(int level, const char* currency, int64_t balance,
+                              int64_t charge) const {
+    if (charge <= 0 || SaturatingSub(balance, charge) >= 0) return true;
+    Log::Info("GarageButton: level " + std::to_string(level) + " costs " + std::to_string(charge) +
+              " " + currency + " and the balance is " + std::to_string(balance) +
+              "; nothing bought");
+    return false;
 }
 
 // --- every frame ---------------------------------------------------------------------------
@@ -220,11 +236,10 @@ void GarageButton::OnFrame() {
         int32_t p = prefs.GetInt(k.purchased[size_t(n)]);
         SetBuyButton(lvlGasBtn[size_t(n)], diamonds >= DiamondPrice(p));
     }
-    float coinsSingle = float(coins);
     for (int n = 1; n <= kShopLevels; ++n) {
         bool on = opened[size_t(n)] &&
-                  CoinPrice(prefs.GetInt(k.cps[size_t(n)]), prefs.GetInt(k.purchased[size_t(n)])) <=
-                      coinsSingle;
+                  Covers(coins, CoinPrice(prefs.GetInt(k.cps[size_t(n)]),
+                                          prefs.GetInt(k.purchased[size_t(n)])));
         SetBuyButton(lvlCoinBtn[size_t(n)], on);
         if (on) SetActive(notif, true);
     }

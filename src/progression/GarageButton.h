@@ -60,6 +60,7 @@ public:
 private:
     // Spawns the bought object in its pool; false (logged) when the scene lacks a part.
     bool PlaceBought(int level);
+    bool Affordable(int level, const char* currency, int64_t balance, int64_t charge) const;
     void SetTabColors(float buyAlpha, float collectionAlpha);
     void ReportSceneGaps() const;
 

@@ -1,5 +1,6 @@
 #include "progression/Manager.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "economy/CoinFormat.h"
@@ -65,13 +66,22 @@ void Manager::Returned() {
                   "' is not a date; absence not paid yet");
         return;
     }
-    int64_t elapsed = ClockOf(GetEngine()).Now() - *left;
-    int64_t hours = elapsed / 3600;           // whole hours, cut toward zero
-    int64_t minutes = (elapsed % 3600) / 60;  // -59 .. 59, seconds dropped
-    // Worked out in 64 bits: hours x 3600 of a clock set years back would wrap in 32.
-    int64_t paidSeconds =
-        hours > managerHour ? int64_t(managerHour) * 3600 : hours * 3600 + minutes * 60;
-    coinEarned = SaturatingAdd(coinEarned, SaturatingMul(cps, paidSeconds));
+    int64_t elapsed = SaturatingSub(ClockOf(GetEngine()).Now(), *left);
+    if (elapsed < 0) {
+        // The clock was set back while the game was away: no time is known to have passed,
+        // and a negative amount would eat into the next real absence.
+        Log::Info("Manager: the clock reads earlier than when the game was left (" +
+                  Log::Sanitize(quitDt, 64) + "); the absence counts as none");
+        elapsed = 0;
+    }
+    int64_t hours = elapsed / 3600;           // whole hours
+    int64_t minutes = (elapsed % 3600) / 60;  // 0 .. 59, seconds dropped
+    // A cap below zero (an edited store) pays nothing rather than taking coins away.
+    int64_t cap = std::max<int64_t>(managerHour, 0);
+    // Worked out in 64 bits: hours x 3600 of a clock set years forward would wrap in 32.
+    int64_t paidSeconds = hours > cap ? cap * 3600 : hours * 3600 + minutes * 60;
+    // An offer is never negative, whatever the stored rate says.
+    coinEarned = SaturatingAdd(coinEarned, std::max<int64_t>(SaturatingMul(cps, paidSeconds), 0));
     text->SetText(FormatCoins(coinEarned));
     if (coinEarned != 0 && elapsed >= kMinOfferSeconds) {
         menu->SetActive(true);

@@ -97,7 +97,8 @@ std::optional<Purchase> ProgressionPlanner::Choose(const Engine& engine) const {
     int32_t diamonds = prefs.GetInt(keys::kDiamonds);
     std::vector<Purchase> options;
 
-    int top = std::min(maxLevel - 2, GarageButton::kShopLevels);
+    // A store can hold any integer here: below level 3 nothing is on sale.
+    int top = maxLevel < 3 ? 0 : std::min(maxLevel - 2, GarageButton::kShopLevels);
 
     int band = MapAndUpgradesOpener::BandOf(maxLevel);
     int entries = std::min(band, 4);

@@ -46,4 +46,16 @@ inline int64_t TruncateToInt64(float v) {
     return int64_t(v);
 }
 
+// Whether a balance covers a single-precision price, compared exactly. Rounding the balance
+// to single precision instead would let 3999999999 coins reach a price of 4000000000 and buy
+// what they cannot pay.
+inline bool Covers(int64_t balance, float price) {
+    if (std::isnan(price)) return false;
+    const double whole = std::ceil(double(price));
+    constexpr double kLimit = 9223372036854775808.0;  // 2^63
+    if (whole >= kLimit) return false;
+    if (whole < -kLimit) return true;
+    return int64_t(whole) <= balance;
+}
+
 }  // namespace evolve

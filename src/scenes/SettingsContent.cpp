@@ -71,9 +71,11 @@ void BuildSettingsContent(Engine& engine, MainSceneContext& ctx) {
     ui::Button(engine, window, "CloseSettings", {{1, 0}, {-38, 38}, {64, 64}}, "button_round", "X",
                Show(panel, false), kClose, 30);
 
-    menu->soundBtn = Toggle(engine, window, "SoundBtn", 110, sprites::kSoundOn, "Sound",
+    // Title, the two toggle rows and the two links, evenly down the window: the first row
+    // starts clear of the title and the close button.
+    menu->soundBtn = Toggle(engine, window, "SoundBtn", 165, sprites::kSoundOn, "Sound",
                             Call(holder, &SettingsMenu::OnSoundClick));
-    menu->musicBtn = Toggle(engine, window, "MusicBtn", 250, sprites::kMusicOn, "Music",
+    menu->musicBtn = Toggle(engine, window, "MusicBtn", 305, sprites::kMusicOn, "Music",
                             Call(holder, &SettingsMenu::OnMusicClick));
     ui::Button(engine, window, "PrivacyLink", {{0.5f, 1}, {0, -150}, {320, 70}}, "button",
                "Privacy policy", Call(holder, &SettingsMenu::OnPrivacyClicked), kLink, 26);
@@ -81,9 +83,12 @@ void BuildSettingsContent(Engine& engine, MainSceneContext& ctx) {
                "More games", Call(holder, &SettingsMenu::OnAddGamesClick), kLink, 26);
     panel->SetActive(false);
 
-    // Under the top bar's right end, clear of the amounts and of the bottom bar's buttons.
+    // Under the top bar's right end, clear of the amounts and of the bottom bar's buttons. Its
+    // own canvas sorts below the HUD: the first steps' hints follow the bubbles and may pass
+    // over the gear, and they stay readable when they do.
+    SceneObject* gearCanvas = ui::Canvas(engine, "SettingsButtonCanvas", -1);
     SceneObject* button =
-        ui::Button(engine, ctx.hudCanvas, "SettingsButton", {{1, 0}, {-44, 209}, {68, 68}},
+        ui::Button(engine, gearCanvas, "SettingsButton", {{1, 0}, {-44, 209}, {68, 68}},
                    "button_round", "", Show(panel, true), palette::kGold);
     ui::Image(engine, button, "SettingsButtonIcon", {{0.5f, 0.5f}, {0, 0}, {50, 50}},
               sprites::kIconSettings);

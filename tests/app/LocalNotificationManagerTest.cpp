@@ -191,6 +191,7 @@ TEST(LocalNotificationManagerTest, OneManagerForTheWholeAppAcrossSceneLoads) {
         EXPECT_EQ(o->CreationId(), firstId);
     }
     EXPECT_EQ(managers, 1u);
+    EXPECT_EQ(fake.calls.size(), 3u) << "the copy registered, cleared or scheduled something";
     fake.calls.clear();
 
     // Exactly one manager answers a pause change.

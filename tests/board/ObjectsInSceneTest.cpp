@@ -163,6 +163,56 @@ TEST(ObjectsInScene, AnImpossibleStoredCountIsCappedWithALogLine) {
     EXPECT_TRUE(log.Contains({"BubbleCount", "2147483647"}));
 }
 
+// A crash between two pauses must not take the board back to the last pause while the coins
+// it earned (or paid for it) are current: the counts are in the store after every frame.
+TEST(ObjectsInScene, EveryFrameLeavesTheCurrentCountsInTheStoreForTheAutosave) {
+    RestoreWorld w;
+    w.Start();
+    SceneObject* a = w.Put(2, {0, 0});
+    w.Put(2, {1, 1});
+    w.Put(14, {26, 0});
+    w.Frame();
+    EXPECT_EQ(w.prefs.GetInt("objectCount2"), 2);
+    EXPECT_EQ(w.prefs.GetInt("objectCount14"), 1);
+    EXPECT_EQ(w.prefs.GetInt("BubbleCount"), 1);
+    w.engine.Destroy(a);
+    w.Put(3, {0, 2});
+    w.Frame();
+    EXPECT_EQ(w.prefs.GetInt("objectCount2"), 1);
+    EXPECT_EQ(w.prefs.GetInt("objectCount3"), 1);
+    for (int n = 1; n <= kLevelCount; ++n) EXPECT_TRUE(w.prefs.HasKey(keys::ObjectCount(n))) << n;
+    // Written, not flushed: the platform's autosave (at most a second later) does that.
+    EXPECT_TRUE(w.prefs.Dirty());
+    // Nothing changed: nothing more to write.
+    w.prefs.Save();
+    w.Frame();
+    EXPECT_FALSE(w.prefs.Dirty());
+}
+
+TEST(ObjectsInScene, HostileCountsFillEachPoolOnlyUpToWhatPlayCanReach) {
+    RestoreWorld w;
+    LogCapture log;
+    for (int n = 1; n <= kLevelCount; ++n) w.prefs.SetInt(keys::ObjectCount(n), 1000000);
+    w.prefs.SetInt("BubbleCount", 1000000);
+    w.Start();
+    for (int k = 1; k <= kPoolCount; ++k) {
+        size_t inPool = 0;
+        for (int n = kLevelsPerPool * (k - 1) + 1; n <= kLevelsPerPool * k; ++n)
+            inPool += w.Count(LevelTag(n));
+        EXPECT_EQ(inPool, size_t(ObjectsInScene::kMaxRestorePerPool)) << "pool " << k;
+    }
+    // Levels in ascending order share the room: the lowest level of each pool takes it all.
+    EXPECT_EQ(w.Count("1"), size_t(ObjectsInScene::kMaxRestorePerPool));
+    EXPECT_EQ(w.Count("2"), 0u);
+    EXPECT_EQ(w.Count("Bubble"), size_t(ObjectsInScene::kMaxRestoredBubbles) + 1);
+    EXPECT_TRUE(log.Contains({"objectCount1", "1000000", "64"}));
+    EXPECT_TRUE(log.Contains({"objectCount2", "restoring 0"}));
+    // The next save is the board as it now is, so the damage is gone from the store.
+    w.Frame();
+    EXPECT_EQ(w.prefs.GetInt("objectCount1"), ObjectsInScene::kMaxRestorePerPool);
+    EXPECT_EQ(w.prefs.GetInt("objectCount2"), 0);
+}
+
 // The spot is drawn before the level is looked at, so a bad level still uses up two draws.
 TEST(ObjectsInScene, DrawingAnOutOfRangeLevelCreatesNothingButStillDraws) {
     RestoreWorld drawn, reference;

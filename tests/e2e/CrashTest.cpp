@@ -1,12 +1,11 @@
 // A crash of the real binary: it dies by its signal, leaves a report, and the next run
 // finds that report with its time and a backtrace that names the game's functions.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <csignal>
 #include <ctime>
 #include <filesystem>
-
-#include <sys/resource.h>
 
 #include "E2E.h"
 #include "platform/CrashReportFolder.h"
@@ -51,7 +50,8 @@ TEST(Crash, ScriptCrashDiesBySegfaultAndTheNextRunReadsItsReport) {
     ASSERT_NE(script, std::string::npos) << text;
     EXPECT_LT(crashNow, script);
     EXPECT_NE(text.find("crash: raising a segmentation fault on purpose"), std::string::npos)
-        << "the last log lines are missing:\n" << text;
+        << "the last log lines are missing:\n"
+        << text;
 
     Result next = RunScript(dir, "wait 0.2\n");
     ASSERT_EQ(next.exitCode, 0) << next.err;

@@ -48,6 +48,25 @@ private:
     long start_ = -1;
 };
 
+// Sets an environment variable for the life of the object.
+class EnvVarForTest {
+public:
+    EnvVarForTest(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~EnvVarForTest() {
+        if (old_.empty())
+            unsetenv(name_);
+        else
+            setenv(name_, old_.c_str(), 1);
+    }
+
+private:
+    const char* name_;
+    std::string old_;
+};
+
 std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -79,8 +98,38 @@ TEST(Startup, UnknownOptionExitsWithTwoAndHelpNamesEveryOption) {
     EXPECT_EQ(help.exitCode, 0);
     for (const char* opt :
          {"--data-dir", "--headless", "--seconds", "--frame-time", "--script", "--seed",
-          "--level-server", "--promo-server", "--image-base", "--log", "--help", "--version"}) {
+          "--level-server", "--promo-server", "--image-base", "--log", "--reminders", "--help",
+          "--version"}) {
         EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
+    }
+}
+
+// Numbers that once ran for ever or were clamped without a word, and an empty folder name that
+// fell back to the real save: refused before anything starts, naming the option and its range.
+TEST(Startup, OutOfRangeOrEmptyOptionsAreRefusedNamingTheOptionAndTheRange) {
+    struct Case {
+        const char* args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"--seconds nan", "--seconds: 'nan' is not a number of seconds from 0 to 604800"},
+        {"--seconds 1e308", "--seconds: '1e308' is not a number of seconds from 0 to 604800"},
+        {"--seconds -inf", "from 0 to 604800"},
+        {"--frame-time nan", "--frame-time: 'nan' is not a frame time in seconds from 0.0001 to 1"},
+        {"--frame-time 0", "from 0.0001 to 1"},
+        {"--seed 18446744073709551616", "--seed: '18446744073709551616' is not a seed: a seed is "
+                                        "a whole number from 0 to 18446744073709551615"},
+        {"--seed abc", "--seed: 'abc' is not a seed"},
+        {"--seed -1", "from 0 to 18446744073709551615"},
+        {"--data-dir ''", "--data-dir: the folder name is empty"},
+    };
+    for (const Case& c : cases) {
+        DataDir home;
+        EnvVarForTest xdg("XDG_DATA_HOME", home.Path());
+        Result r = RunEvolve(std::string("--headless --script /dev/null ") + c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.args;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_TRUE(fs::is_empty(home.Path())) << c.args << ": nothing was started";
     }
 }
 

@@ -93,6 +93,49 @@ TEST_F(ScriptWorld, ParseErrorsNameTheLine) {
     EXPECT_THAT(error, HasSubstr("/nonexistent/dir/script.txt"));
 }
 
+TEST_F(ScriptWorld, NumbersOutsideTheirRangeAreRefusedWhenTheScriptIsRead) {
+    // Each of these once ran for ever, allocated gigabytes or overflowed a conversion.
+    struct Case {
+        const char* text;
+        const char* mentions;
+    };
+    for (const Case& c : {Case{"frames 1\nwait -1\n", "line 2 (wait): '-1'"},
+                          Case{"wait 1e308\n", "0 to 604800"}, Case{"wait nan\n", "'nan'"},
+                          Case{"wait inf\n", "'inf'"},
+                          Case{"frames 9223372036854775807\n", "0 to 36288000"},
+                          Case{"drag 0 0 1 1 1000000000\n", "1 to 3600"},
+                          Case{"drag 0 0 nan 1\n", "coordinate"},
+                          Case{"clock 9.3e18\n", "line 1 (clock)"},
+                          Case{"clock -1e19\n", "-3200000000 to 3200000000"},
+                          Case{"tap-tag Level 99999999999\n", "index"},
+                          Case{"drag-tag Level 0 -1\n", "index"}}) {
+        SCOPED_TRACE(c.text);
+        Script script;
+        std::string error;
+        EXPECT_FALSE(script.Parse(c.text, error));
+        EXPECT_THAT(error, HasSubstr(c.mentions));
+    }
+    // The ends of each range are fine.
+    Script script;
+    std::string error;
+    EXPECT_TRUE(script.Parse("wait 0\nwait 604800\nframes 0\ndrag 0 0 1 1 3600\nclock "
+                             "-3200000000\ntap -1000000 1e6\n",
+                             error))
+        << error;
+}
+
+TEST_F(ScriptWorld, EchoedScriptTextIsCappedAndHasNoControlCharacters) {
+    std::string huge(10 * 1024 * 1024, 'x');
+    for (size_t i = 0; i < huge.size(); i += 4096) huge[i] = '\0';
+    for (const std::string& text : {huge + " 1\n", "wait " + huge + "\n"}) {
+        Script script;
+        std::string error;
+        ASSERT_FALSE(script.Parse(text, error));
+        EXPECT_LT(error.size(), 200u);
+        for (char ch : error) EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << "in " << error;
+    }
+}
+
 TEST_F(ScriptWorld, BadArgumentsFailWhenTheCommandRunsAndNameTheLine) {
     SceneObject* hidden = e.CreateObject("Hidden");
     hidden->SetActive(false);

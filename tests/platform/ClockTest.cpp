@@ -67,5 +67,23 @@ TEST(Clock, MovesForwardByWholeAndFractionalSeconds) {
     EXPECT_EQ(clock.NowText(), WallClock::LocalText(1766455201));
 }
 
+TEST(Clock, AMoveBeyondAnyDateStopsAtTheEndOfTheRange) {
+    // A double this large has no int64 value: converting it unchecked is undefined.
+    struct Case {
+        double move;
+        int64_t expected;
+    };
+    const Case cases[] = {{9.3e18, 1766448000 + 9000000000000000000},
+                          {1e308, 1766448000 + 9000000000000000000},
+                          {-9.3e18, 1766448000 - 9000000000000000000},
+                          {-1e308, 1766448000 - 9000000000000000000}};
+    for (const Case& c : cases) {
+        WallClock clock;
+        clock.Pin(1766448000);
+        clock.Advance(c.move);
+        EXPECT_EQ(clock.Now(), c.expected) << c.move;
+    }
+}
+
 }  // namespace
 }  // namespace evolve

@@ -76,8 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusedCase{"File", "file:///etc/passwd", "only http and https"},
                       RefusedCase{"Ftp", "ftp://127.0.0.1/x", "only http and https"},
                       RefusedCase{"Gopher", "gopher://127.0.0.1/", "only http and https"},
-                      RefusedCase{"Empty", "", ""},
-                      RefusedCase{"NotAnAddress", "http://", ""}),
+                      RefusedCase{"Empty", "", ""}, RefusedCase{"NotAnAddress", "http://", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CurlHttp, ServerDownIsAnError) {

@@ -283,6 +283,17 @@ TEST(SystemdNotificationsTest, FailuresAreReportedAndNothingHalfDone) {
               "cannot schedule reminder 1112 (exit 1: Failed to start transient timer unit: boom)");
     EXPECT_EQ(failures[1],
               "cannot stop the timer of reminder 1114 (exit 1: Failed to stop: Access denied)");
+
+    // The reschedule on quit fails when the main thread's queue runs no more: the failure is
+    // still reported, once, as the service goes.
+    f.service->Send(Reminder(kNow + 2 * kDay), "tarnwickChannel", 1115);
+    f.service->Flush();
+    EXPECT_EQ(failures.size(), 2u);
+    f.service.reset();
+    f.posted.RunAll();
+    ASSERT_EQ(failures.size(), 3u);
+    EXPECT_EQ(failures[2],
+              "cannot schedule reminder 1115 (exit 1: Failed to start transient timer unit: boom)");
 }
 
 TEST(SystemdNotificationsTest, CallerNeverWaitsForTheTimerCommands) {

@@ -51,6 +51,7 @@ TEST(GarageButton, DiamondPurchasesChargeThreeTimesTheCounterAndPlaceTheObject) 
 TEST(GarageButton, BoughtObjectsLandAtTheTemplatePlusPoolOffsetAndARandomSpot) {
     ShopWorld w;
     std::set<int> xs, ys;
+    w.prefs.SetInt("diamonds", 1000000);  // 3 x (0 + 1 + ... + 299) for each level
     for (int level : {1, 25}) {
         for (int i = 0; i < 300; ++i) w.Shop().OnBuyClickedGas(level);
         int pool = PoolOfLevel(level);
@@ -122,8 +123,10 @@ TEST(GarageButton, PriceTextsAndButtonsFollowTheCounterAndTheBalance) {
         {1, 2, 6, 8000, "6", "8000", true, true},
         {3, 2, 0, 0, "6", "40 K", false, false},
         {5, 4, 12, 1280000, "12", "1.280 M", true, true},
-        // The balance is compared in single precision too: 3999999000 is below 4e9 there.
+        // The balance is compared exactly: 3999999999 would round up to 4e9 in single
+        // precision, and the click would overdraw.
         {23, 0, 0, 3999999000, "3", "4.000 B", false, false},
+        {23, 0, 0, 3999999999, "3", "4.000 B", false, false},
         {23, 0, 0, 4000000000, "3", "4.000 B", false, true},
         // A counter below 1 shows "3" and counts as 1 for the factor; 2^p still applies.
         {1, -2, 3, 250, "3", "250", true, true},
@@ -305,6 +308,45 @@ TEST(GarageButton, TheBuyListScrollsByDragAndWheelAndPressesStayOffTheBoard) {
     int64_t before = w.Coins();
     ASSERT_TRUE(w.Click("Lvl6CoinBtn"));
     EXPECT_EQ(before - w.Coins(), 40000);
+}
+
+// The buttons keep a price out of reach from being clicked; a purchase reached another way
+// (a script, a direct call) still never leaves a negative balance, and changes nothing.
+TEST(GarageButton, APurchaseBeyondTheBalanceIsRefusedWithALogLine) {
+    struct Case {
+        bool gas;
+        int64_t coins;
+        int diamonds;
+        int counter;
+    };
+    const Case cases[] = {
+        {false, 3999999999, 0, 0},  // level 23 costs 4000000000 coins
+        {false, -1, 0, 0},          // already below zero
+        {true, 0, 5, 2},            // the third diamond purchase costs 6
+    };
+    for (const Case& c : cases) {
+        ShopWorld w;
+        LogCapture log;
+        w.SetCoins(c.coins);
+        w.prefs.SetInt("diamonds", c.diamonds);
+        w.prefs.SetInt("purchased23", c.counter);
+        if (c.gas)
+            w.Shop().OnBuyClickedGas(23);
+        else
+            w.Shop().OnBuyClickedCoin(23);
+        SCOPED_TRACE(std::to_string(c.coins) + " " + std::to_string(c.diamonds));
+        EXPECT_EQ(w.Coins(), c.coins);
+        EXPECT_EQ(w.prefs.GetInt("diamonds"), c.diamonds);
+        EXPECT_EQ(w.prefs.GetInt("purchased23"), c.counter);
+        EXPECT_TRUE(w.Bought(23).empty());
+        EXPECT_TRUE(log.Contains({"GarageButton", "level 23", "nothing bought"}));
+    }
+    // At the exact price it is bought, down to zero.
+    ShopWorld w;
+    w.SetCoins(4000000000);
+    w.Shop().OnBuyClickedCoin(23);
+    EXPECT_EQ(w.Coins(), 0);
+    EXPECT_EQ(w.Bought(23).size(), 1u);
 }
 
 TEST(GarageButton, AMissingTemplateOrPoolIsLoggedAndCostsNothingButUsesItsDraws) {

@@ -156,16 +156,42 @@ TEST(Manager, BadStoredTimeIsLoggedAndTriedAgainNextTime) {
     EXPECT_EQ(w.M().coinEarned, 6000);
 }
 
-TEST(Manager, AClockSetBackLowersTheNextOfferWithoutShowingOne) {
-    ManagerWorld w;
-    w.prefs.SetString("cps", "10");
-    w.prefs.SetInt("manager", 24);
-    w.Away(-3600);
-    EXPECT_FALSE(w.Active("ManagerMenu"));
-    EXPECT_EQ(w.M().coinEarned, -36000);
-    w.Away(2 * 3600);
-    ASSERT_TRUE(w.Offered());
-    EXPECT_EQ(w.M().coinEarned, 36000);
+// Nothing the store or the clock says makes an offer negative or eats into a later one.
+TEST(Manager, NoCapRateOrClockSetBackMakesAnOfferNegative) {
+    struct Case {
+        const char* what;
+        const char* cps;
+        int cap;
+        int64_t away;
+    };
+    const Case cases[] = {
+        {"a cap below zero", "10", -5, 3 * 3600},
+        {"a rate below zero", "-10", 24, 3600},
+        {"the clock set back", "10", 24, -(3600 + 5 * 60)},
+    };
+    for (const Case& c : cases) {
+        ManagerWorld w;
+        LogCapture log;
+        w.prefs.SetString("cps", c.cps);
+        w.prefs.SetInt("manager", c.cap);
+        w.SetCoins(500);
+        w.Away(c.away);
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(w.Active("ManagerMenu"));
+        EXPECT_EQ(w.M().coinEarned, 0);
+        EXPECT_EQ(w.prefs.GetInt("managerWorked"), 1);
+        EXPECT_EQ(w.Coins(), 500);
+        if (c.away < 0) {
+            EXPECT_TRUE(log.Contains({"Manager", "clock", "counts as none"}));
+        }
+        // The next real absence is paid in full: 2 hours, capped at 1 hour (or nothing
+        // at a cap below zero).
+        w.prefs.SetString("cps", "10");
+        w.prefs.SetInt("manager", c.cap < 0 ? c.cap : 1);
+        w.Away(2 * 3600);
+        EXPECT_EQ(w.M().coinEarned, c.cap < 0 ? 0 : 36000);
+        EXPECT_EQ(w.Active("ManagerMenu"), c.cap >= 0);
+    }
 }
 
 TEST(Manager, AnUnparsableRateEarnsNothing) {

@@ -157,6 +157,18 @@ TEST(ProgressionPlanner, SetsOffForAnotherPoolsShopOnlyFromAStandstill) {
     EXPECT_EQ(a->button, "MapButton2");
 }
 
+TEST(ProgressionPlanner, AStoredLevelFarBelowTheFirstBuysNothingFromTheShop) {
+    // "maxLevel" is whatever the store holds; the lowest integer once overflowed the
+    // planner's shop range.
+    for (int maxLevel : {INT32_MIN, -1, 0, 2}) {
+        PlannerWorld w(maxLevel);
+        w.prefs.SetInt("diamonds", 1000);
+        w.PlayUntil([] { return false; }, 2);
+        for (const std::string& d : w.done) EXPECT_EQ(d.find("Lvl"), std::string::npos) << d;
+        EXPECT_EQ(w.prefs.GetInt("diamonds"), 1000) << maxLevel;
+    }
+}
+
 TEST(ProgressionPlanner, CollectsTheOfflineEarnings) {
     PlannerWorld w(11);
     w.Frame();

@@ -1,0 +1,477 @@
+// The local development server: the puzzle level feed over HTTP and the promotion channel over
+// WebSocket, on loopback only. `./play` runs it through scripts/devserver; tests start it on
+// ephemeral ports and switch on the ways a hostile or broken server behaves (--misbehave).
+#include <CLI/CLI.hpp>
+#include <atomic>
+#include <boost/asio.hpp>
+#include <boost/beast.hpp>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>  // before Asio: Boost 1.74 with g++ 12 in C++20
+
+#include "PngMaker.h"
+#include "platform/Log.h"
+
+namespace {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace fs = std::filesystem;
+using net::awaitable;
+using net::use_awaitable;
+using tcp = net::ip::tcp;
+using evolve::Log;
+
+constexpr const char* kCrashPrefix = "Crash Occured with time:";
+constexpr size_t kMaxClientMessage = 1 << 20;
+constexpr auto kIdleTimeout = std::chrono::seconds(30);
+
+// Every way the server can misbehave, with the side it acts on.
+const std::map<std::string, std::string> kModes = {
+    {"slow", "level: the feed trickles in over --slow-ms"},
+    {"silent", "level: reads the request and never answers"},
+    {"garbage", "level: 200 with a body that is not JSON"},
+    {"not-http", "level: answers bytes that are not HTTP"},
+    {"truncated", "level: closes halfway through the announced body"},
+    {"huge", "level: an endless chunked body (no length)"},
+    {"huge-length", "level: an 8 MiB body with its length announced"},
+    {"404", "level: 404 Not Found"},
+    {"500", "level: 500 Internal Server Error"},
+    {"redirect-file", "level: a redirect to file:///etc/passwd"},
+    {"redirect-loop", "level: a redirect to itself, forever"},
+    {"binary", "promotion: the message as a binary frame"},
+    {"oversized", "promotion: a 100 KiB text message"},
+    {"ws-silent", "promotion: accepts and sends nothing"},
+    {"ws-close", "promotion: closes right after the handshake"},
+    {"html-picture", "promotion: the picture is an HTML page"},
+    {"missing-picture", "promotion: the picture is a 404"},
+    {"huge-picture", "promotion: the picture is a 10000x10000 PNG"},
+    {"dotdot-name", "promotion: the game's name is \"../../escape\""},
+    {"empty-name", "promotion: the game's name is empty"},
+    {"file-urls", "promotion: file:// picture and game addresses"},
+};
+
+struct Config {
+    std::string levelsFile;
+    std::string promotionFile;
+    std::string imagesDir;
+    std::string pagesDir;
+    std::string crashDir;
+    int port = 7070;
+    int promoPort = 7071;
+    int slowMs = 1500;
+    std::set<std::string> modes;
+    bool Mode(const char* m) const { return modes.count(m) != 0; }
+};
+
+bool ReadFile(const fs::path& path, std::string& out, size_t cap = 64 << 20) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) > cap) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return true;
+}
+
+std::string PathOf(const std::string& target) {
+    return target.substr(0, target.find('?'));
+}
+
+std::string StatusLine(int code) {
+    switch (code) {
+        case 200:
+            return "200 OK";
+        case 302:
+            return "302 Found";
+        case 404:
+            return "404 Not Found";
+        case 405:
+            return "405 Method Not Allowed";
+        case 500:
+            return "500 Internal Server Error";
+        default:
+            return std::to_string(code) + " Status";
+    }
+}
+
+// Responses are written by hand: several modes need bytes that no well-behaved serializer
+// would produce.
+std::string Head(int code, const std::string& type, size_t length, const std::string& extra = "") {
+    return "HTTP/1.1 " + StatusLine(code) +
+           "\r\nServer: evolve-devserver\r\nContent-Type: " + type +
+           "\r\nContent-Length: " + std::to_string(length) + "\r\n" + extra +
+           "Connection: close\r\n\r\n";
+}
+
+std::string Plain(int code, const std::string& text) {
+    return Head(code, "text/plain", text.size() + 1) + text + "\n";
+}
+
+awaitable<void> Send(beast::tcp_stream& stream, const std::string& bytes) {
+    stream.expires_after(kIdleTimeout);
+    co_await net::async_write(stream, net::buffer(bytes), use_awaitable);
+}
+
+awaitable<void> Pause(std::chrono::milliseconds ms) {
+    net::steady_timer timer(co_await net::this_coro::executor, ms);
+    co_await timer.async_wait(use_awaitable);
+}
+
+// Waits until the peer goes (or the server stops).
+awaitable<void> HoldOpen(beast::tcp_stream& stream) {
+    stream.expires_never();
+    char byte;
+    while (true) co_await stream.async_read_some(net::buffer(&byte, 1), use_awaitable);
+}
+
+awaitable<http::request<http::string_body>> ReadRequest(beast::tcp_stream& stream,
+                                                        beast::flat_buffer& buffer) {
+    http::request_parser<http::string_body> parser;
+    parser.header_limit(8 * 1024);
+    parser.body_limit(8 * 1024);
+    stream.expires_after(kIdleTimeout);
+    co_await http::async_read(stream, buffer, parser, use_awaitable);
+    co_return parser.release();
+}
+
+// ------------------------------------------------------------------------------------------
+// Level side
+
+awaitable<void> ServeFeed(beast::tcp_stream& stream, const Config& cfg) {
+    std::string feed;
+    if (!ReadFile(cfg.levelsFile, feed)) {
+        Log::Error("devserver: cannot read the levels file " + cfg.levelsFile);
+        co_await Send(stream, Plain(500, "levels file missing"));
+        co_return;
+    }
+    const std::string json = "application/json";
+    if (cfg.Mode("slow")) {
+        co_await Send(stream, Head(200, json, feed.size()));
+        const size_t pieces = 10;
+        size_t step = (feed.size() + pieces - 1) / pieces;
+        for (size_t at = 0; at < feed.size(); at += step) {
+            co_await Pause(std::chrono::milliseconds(cfg.slowMs / pieces));
+            co_await Send(stream, feed.substr(at, step));
+        }
+    } else if (cfg.Mode("silent")) {
+        co_await HoldOpen(stream);
+    } else if (cfg.Mode("garbage")) {
+        static const char kJunk[] = "\x00\xff\xfe{{ not json ]]\x01\x7f\xc3(\x1b[2J!";
+        std::string junk(kJunk, sizeof kJunk - 1);
+        co_await Send(stream, Head(200, json, junk.size()) + junk);
+    } else if (cfg.Mode("not-http")) {
+        co_await Send(stream, std::string("SSH-2.0-nope\r\n\x01\x02\x03\xff garbage\r\n\r\n"));
+    } else if (cfg.Mode("truncated")) {
+        co_await Send(stream, Head(200, json, feed.size()) + feed.substr(0, feed.size() / 2));
+    } else if (cfg.Mode("huge")) {
+        co_await Send(stream,
+                      "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                      "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+        std::string chunk(64 * 1024, ' ');
+        chunk[0] = '[';
+        std::ostringstream size;
+        size << std::hex << chunk.size();
+        std::string framed = size.str() + "\r\n" + chunk + "\r\n";
+        while (true) co_await Send(stream, framed);  // until the client gives up
+    } else if (cfg.Mode("huge-length")) {
+        const size_t total = 8 << 20;
+        co_await Send(stream, Head(200, json, total));
+        std::string chunk(64 * 1024, ' ');
+        for (size_t sent = 0; sent < total; sent += chunk.size()) co_await Send(stream, chunk);
+    } else if (cfg.Mode("404")) {
+        co_await Send(stream, Plain(404, "not found"));
+    } else if (cfg.Mode("500")) {
+        co_await Send(stream, Plain(500, "the level server broke"));
+    } else if (cfg.Mode("redirect-file")) {
+        co_await Send(stream, Head(302, "text/plain", 0, "Location: file:///etc/passwd\r\n"));
+    } else if (cfg.Mode("redirect-loop")) {
+        co_await Send(stream, Head(302, "text/plain", 0, "Location: /api\r\n"));
+    } else {
+        co_await Send(stream, Head(200, json, feed.size()) + feed);
+    }
+}
+
+awaitable<void> LevelSession(tcp::socket socket, const Config& cfg) {
+    beast::tcp_stream stream(std::move(socket));
+    try {
+        beast::flat_buffer buffer;
+        auto req = co_await ReadRequest(stream, buffer);
+        std::string path = PathOf(std::string(req.target()));
+        Log::Info("devserver: level side " + Log::Sanitize(std::string(req.method_string()), 16) +
+                  " " + Log::Sanitize(path, 200));
+        if (path != "/api")
+            co_await Send(stream, Plain(404, "not found"));
+        else if (req.method() != http::verb::get)
+            co_await Send(stream, Plain(405, "GET only"));
+        else
+            co_await ServeFeed(stream, cfg);
+        beast::error_code ec;
+        stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+    } catch (const std::exception&) {
+        // The peer went or timed out: nothing to answer.
+    }
+}
+
+// ------------------------------------------------------------------------------------------
+// Promotion side
+
+// One file-name component: not empty, no separators or dots-only names, no control
+// characters, nothing hidden.
+bool IsPlainName(const std::string& name) {
+    if (name.empty() || name.size() > 255 || name[0] == '.') return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7f || c == '/' || c == '\\') return false;
+    return true;
+}
+
+std::string TypeOf(const fs::path& p) {
+    std::string ext = p.extension().string();
+    if (ext == ".png") return "image/png";
+    if (ext == ".svg") return "image/svg+xml";
+    if (ext == ".html") return "text/html; charset=utf-8";
+    return "application/octet-stream";
+}
+
+// A file from a folder by a single name; false when the name or the file does not qualify.
+bool ServeFrom(const std::string& dir, const std::string& name, std::string& response) {
+    if (!IsPlainName(name)) return false;
+    std::error_code ec;
+    fs::path root = fs::canonical(dir, ec);
+    if (ec) return false;
+    fs::path file = fs::canonical(root / name, ec);
+    // A symbolic link out of the folder does not count as inside it.
+    if (ec || file.parent_path() != root) return false;
+    std::string bytes;
+    if (!ReadFile(file, bytes)) return false;
+    response = Head(200, TypeOf(file), bytes.size()) + bytes;
+    return true;
+}
+
+std::string Piece(const std::string& message, int index) {
+    std::string piece;
+    std::istringstream s(message);
+    for (int i = 0; i <= index; ++i)
+        if (!std::getline(s, piece, '@')) return "";
+    return piece;
+}
+
+std::string PromotionText(const Config& cfg) {
+    std::string text;
+    if (!ReadFile(cfg.promotionFile, text, kMaxClientMessage))
+        Log::Error("devserver: cannot read the promotion file " + cfg.promotionFile);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    std::string name = Piece(text, 1), url = Piece(text, 3);
+    if (cfg.Mode("oversized")) return "40@" + name + "@" + std::string(100 * 1024, 'x') + "@" + url;
+    if (cfg.Mode("html-picture")) return "41@" + name + "@page.png@" + url;
+    if (cfg.Mode("missing-picture")) return "42@" + name + "@missing.png@" + url;
+    if (cfg.Mode("huge-picture")) return "43@" + name + "@huge.png@" + url;
+    if (cfg.Mode("dotdot-name")) return "44@../../escape@" + Piece(text, 2) + "@" + url;
+    if (cfg.Mode("empty-name")) return "45@@" + Piece(text, 2) + "@" + url;
+    if (cfg.Mode("file-urls")) return "46@" + name + "@file:///etc/http/passwd@file:///etc/passwd";
+    return text;
+}
+
+void StoreCrashReport(const Config& cfg, const std::string& text) {
+    static std::atomic<int> counter{0};
+    std::error_code ec;
+    fs::create_directories(cfg.crashDir, ec);
+    std::time_t now = std::time(nullptr);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+    std::string name = std::string("crash-") + stamp + "-" + std::to_string(::getpid()) + "-" +
+                       std::to_string(counter++) + ".txt";
+    fs::path file = fs::path(cfg.crashDir) / name;
+    fs::path part = file;
+    part += ".part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush()) {
+            Log::Error("devserver: cannot write " + part.string());
+            return;
+        }
+    }
+    fs::rename(part, file, ec);
+    if (ec)
+        Log::Error("devserver: cannot store the crash report " + file.string());
+    else
+        Log::Info("devserver: crash report stored in " + file.string());
+}
+
+awaitable<void> StreamSession(beast::tcp_stream stream, http::request<http::string_body> req,
+                              const Config& cfg) {
+    websocket::stream<beast::tcp_stream> ws(std::move(stream));
+    ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    ws.read_message_max(kMaxClientMessage);
+    co_await ws.async_accept(req, use_awaitable);
+    Log::Info("devserver: promotion client connected");
+    if (cfg.Mode("ws-close")) {
+        co_await ws.async_close(websocket::close_code::going_away, use_awaitable);
+        co_return;
+    }
+    if (!cfg.Mode("ws-silent")) {
+        std::string text = PromotionText(cfg);
+        ws.binary(cfg.Mode("binary"));
+        co_await ws.async_write(net::buffer(text), use_awaitable);
+    }
+    beast::flat_buffer buffer;
+    while (true) {
+        buffer.clear();
+        co_await ws.async_read(buffer, use_awaitable);
+        std::string text = beast::buffers_to_string(buffer.data());
+        Log::Info("devserver: client said: " + Log::Sanitize(text, 200));
+        if (text.rfind(kCrashPrefix, 0) == 0) StoreCrashReport(cfg, text);
+    }
+}
+
+awaitable<void> PromoSession(tcp::socket socket, const Config& cfg) {
+    beast::tcp_stream stream(std::move(socket));
+    try {
+        beast::flat_buffer buffer;
+        auto req = co_await ReadRequest(stream, buffer);
+        std::string path = PathOf(std::string(req.target()));
+        if (websocket::is_upgrade(req)) {
+            if (path == "/api/stream") {
+                co_await StreamSession(std::move(stream), std::move(req), cfg);
+                co_return;
+            }
+            co_await Send(stream, Plain(404, "not found"));
+            co_return;
+        }
+        Log::Info("devserver: promotion side " +
+                  Log::Sanitize(std::string(req.method_string()), 16) + " " +
+                  Log::Sanitize(path, 200));
+        std::string response;
+        const std::string images = "/images/";
+        if (req.method() != http::verb::get) {
+            response = Plain(405, "GET only");
+        } else if (path.rfind(images, 0) == 0) {
+            std::string name = path.substr(images.size());
+            if (cfg.Mode("html-picture") && name == "page.png") {
+                std::string page =
+                    "<!DOCTYPE html><html><body><h1>Not a picture</h1></body></html>";
+                response = Head(200, "text/html", page.size()) + page;
+            } else if (cfg.Mode("huge-picture") && name == "huge.png") {
+                std::string png = evolve::devserver::BlankPng(10000, 10000);
+                response = Head(200, "image/png", png.size()) + png;
+            } else if (!ServeFrom(cfg.imagesDir, name, response)) {
+                response = Plain(404, "not found");
+            }
+        } else if (path == "/privacy" || path == "/more-games") {
+            if (!ServeFrom(cfg.pagesDir, path.substr(1) + ".html", response))
+                response = Plain(404, "not found");
+        } else {
+            response = Plain(404, "not found");
+        }
+        co_await Send(stream, response);
+        beast::error_code ec;
+        stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+    } catch (const std::exception&) {
+        // The peer went, timed out or broke the protocol: the connection just ends.
+    }
+}
+
+// ------------------------------------------------------------------------------------------
+
+using SessionFn = awaitable<void> (*)(tcp::socket, const Config&);
+
+awaitable<void> Accept(tcp::acceptor& acceptor, SessionFn session, const Config& cfg) {
+    while (acceptor.is_open()) {
+        try {
+            tcp::socket socket = co_await acceptor.async_accept(use_awaitable);
+            net::co_spawn(acceptor.get_executor(), session(std::move(socket), cfg), net::detached);
+        } catch (const boost::system::system_error& e) {
+            if (e.code() == net::error::operation_aborted) co_return;
+            Log::Warn(std::string("devserver: accept failed: ") + e.what());
+        }
+    }
+}
+
+bool Listen(tcp::acceptor& acceptor, int port, const char* side) {
+    boost::system::error_code ec;
+    tcp::endpoint at(net::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port));
+    acceptor.open(at.protocol(), ec);
+    if (!ec) acceptor.set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor.bind(at, ec);
+    if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);
+    if (ec) {
+        std::cerr << "devserver: cannot listen on 127.0.0.1:" << port << " (" << side
+                  << "): " << ec.message() << std::endl;
+        return false;
+    }
+    return true;
+}
+
+std::string DefaultCrashDir() {
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run)
+        return std::string(run) + "/evolve-devserver/crashes";
+    return std::string(EVOLVE_BUILD_DIR) + "/devserver/crashes";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Config cfg;
+    std::string data = std::string(EVOLVE_SOURCE_DIR) + "/data";
+    std::vector<std::string> modes;
+    CLI::App app{
+        "Evolve's local development server, on 127.0.0.1 only. Level side: GET /api answers "
+        "the levels file. Promotion side: ws://HOST:PORT/api/stream pushes the promotion "
+        "message and stores crash reports; GET /images/NAME serves data/images/. Once both "
+        "ports are bound it prints \"level-port N\" and \"promo-port N\" on stdout, one line "
+        "each."};
+    app.add_option("--data", data, "The game's data folder (levels, promotion, images)");
+    app.add_option("--levels", cfg.levelsFile, "The levels file (default DATA/levels.json)");
+    app.add_option("--promotion", cfg.promotionFile,
+                   "The promotion message file (default DATA/promotion.txt)");
+    app.add_option("--crash-dir", cfg.crashDir,
+                   "Where crash reports are stored, one file each (default "
+                   "$XDG_RUNTIME_DIR/evolve-devserver/crashes or BUILD/devserver/crashes)");
+    app.add_option("--port", cfg.port, "Level side port (0: any free one)")
+        ->check(CLI::Range(0, 65535));
+    app.add_option("--promo-port", cfg.promoPort, "Promotion side port (0: any free one)")
+        ->check(CLI::Range(0, 65535));
+    app.add_option("--slow-ms", cfg.slowMs, "How long the slow mode takes over the feed")
+        ->check(CLI::Range(0, 600'000));
+    std::string modeHelp = "Misbehave, for tests (repeatable):";
+    for (const auto& [name, what] : kModes) modeHelp += "\n  " + name + ": " + what;
+    app.add_option("--misbehave", modes, modeHelp)->check([](const std::string& m) {
+        return kModes.count(m) ? std::string() : "unknown mode " + m;
+    });
+    CLI11_PARSE(app, argc, argv);
+
+    if (cfg.levelsFile.empty()) cfg.levelsFile = data + "/levels.json";
+    if (cfg.promotionFile.empty()) cfg.promotionFile = data + "/promotion.txt";
+    cfg.imagesDir = data + "/images";
+    cfg.pagesDir = data + "/pages";
+    if (cfg.crashDir.empty()) cfg.crashDir = DefaultCrashDir();
+    cfg.modes.insert(modes.begin(), modes.end());
+
+    net::io_context ioc(1);
+    tcp::acceptor level(ioc), promo(ioc);
+    if (!Listen(level, cfg.port, "levels") || !Listen(promo, cfg.promoPort, "promotion")) return 1;
+    std::cout << "level-port " << level.local_endpoint().port() << "\n"
+              << "promo-port " << promo.local_endpoint().port() << std::endl;
+    Log::Info("devserver: serving " + cfg.levelsFile + ", crash reports go to " + cfg.crashDir);
+
+    net::signal_set signals(ioc, SIGINT, SIGTERM);
+    signals.async_wait([&](const boost::system::error_code&, int) {
+        Log::Info("devserver: stopping");
+        ioc.stop();
+    });
+    net::co_spawn(ioc, Accept(level, &LevelSession, cfg), net::detached);
+    net::co_spawn(ioc, Accept(promo, &PromoSession, cfg), net::detached);
+    ioc.run();
+    return 0;
+}
