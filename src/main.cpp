@@ -17,11 +17,14 @@
 #include "engine/Runner.h"
 #include "engine/Script.h"
 #include "engine/sdl/SdlFrontend.h"
+#include "engine/sdl/SdlPngCodec.h"
 #include "platform/BeastWebSocket.h"
 #include "platform/Clock.h"
 #include "platform/CrashCapture.h"
 #include "platform/CrashReportFolder.h"
 #include "platform/CurlHttp.h"
+#include "platform/HouseAds.h"
+#include "platform/Picture.h"
 #include "platform/PosixProcess.h"
 #include "platform/PreferenceStore.h"
 #include "platform/ReminderFile.h"
@@ -99,6 +102,7 @@ int main(int argc, char** argv) {
     std::string scriptPath, logPath;
     std::string seedText;
     bool autoplay = false;
+    HouseAdsOptions adsOptions;
     bool reminders = false;
     app.add_option("--data-dir", cfg.dataDir,
                    "Folder of the saved game (default $XDG_DATA_HOME/evolve or "
@@ -128,6 +132,12 @@ int main(int argc, char** argv) {
     app.add_option("--level-server", cfg.levelServer, "Puzzle level server HOST[:PORT]");
     app.add_option("--promo-server", cfg.promoServer, "Promotion server HOST[:PORT]");
     app.add_option("--image-base", cfg.imageBase, "Base address of promoted pictures");
+    app.add_option("--ads-delay", adsOptions.loadDelay,
+                   "Seconds of game time until an ad load finishes (default 1)")
+        ->check(CLI::Range(0.0, 3600.0));
+    app.add_option("--ads-fill", adsOptions.fillRate,
+                   "Share of ad loads that fill, 0 to 1 (default 1; 0: every load fails)")
+        ->check(CLI::Range(0.0, 1.0));
     app.add_option("--log", logPath, "Also write every log line to this file");
     app.add_flag("--autoplay", autoplay,
                  "A built-in player for soak and balance runs (through the real input path)");
@@ -189,6 +199,17 @@ int main(int argc, char** argv) {
     engine.SetService(&clock);
     engine.SetService(&cfg);
     engine.SetService(&art);
+    // The house ads: their logic lives here, their view in the main scene.
+    adsOptions.seed = actualSeed;
+    HouseAds houseAds(adsOptions);
+    engine.SetService<ads::AdsService>(&houseAds);
+    engine.SetService(&houseAds);
+    // Picture decoding and the picture cache, off the main thread.
+    SdlPngCodec pngCodec;
+    PictureWorker pictures(pngCodec, [&engine](std::function<void()> task) {
+        engine.PostToMainThread(std::move(task));
+    });
+    engine.SetService(&pictures);
     // Downloads land through the engine's queue; the client goes (its transfers aborted and
     // joined) before the engine does.
     std::unique_ptr<HttpClient> http =

@@ -53,6 +53,7 @@ void BubleTouch::DragOrPickUp() {
 
     SceneObject* made = engine.Spawn(original, bubble);
     made->SetParent(pool, true);
+    lastMade = made;
     // Levels 3 to 6 keep the size they had under the bubble until their first income
     // animation brings them to the board size.
     if (currentBase <= 2) made->SetLocalScale(Vec3(0.6f, 0.6f, 1));

@@ -30,6 +30,7 @@ public:
     ObjectRef unlockedImage;        // Image
     ObjectRef unlockedText;         // Text: the rate line
     ObjectRef unlockedDescription;  // Text: the flavour line
+    ObjectRef lastMade;             // the newest vehicle out of a bubble
 
     void OnCreate() override;
     void OnFrame() override;

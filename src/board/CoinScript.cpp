@@ -5,6 +5,7 @@
 
 #include "board/Effects.h"
 #include "board/RandomMovement.h"
+#include "economy/CoinFormat.h"
 #include "economy/Levels.h"
 #include "engine/Engine.h"
 #include "platform/Amount.h"
@@ -59,7 +60,7 @@ void CoinScript::DragOrPickUp() {
     coins = AddSaturating(GetAmount(prefs, keys::kCoins), rate);
     StartRoutine(AnimateSprite(hit.object));
     clicked = rate;
-    if (cpsText) cpsText->SetText(std::to_string(RaisedNumber(cpsText->GetText(), clicked)));
+    if (cpsText) cpsText->SetText(RaiseCpsText(prefs, cpsText->Object(), clicked));
     SetAmount(prefs, keys::kCoins, coins);
 }
 
@@ -95,6 +96,21 @@ Routine CoinScript::Squash(ObjectRef target, double wait) {
     if ((o = target.Get())) o->SetLocalScale(Vec3(0.6f, 0.5f, 1));
     co_await WaitSeconds(wait);
     if ((o = target.Get())) o->SetLocalScale(Vec3(0.6f, 0.6f, 1));
+}
+
+std::string CoinScript::RaiseCpsText(PreferenceStore& prefs, SceneObject& cpsObject,
+                                     int32_t rate) {
+    const Text* text = cpsObject.GetComponent<Text>();
+    std::string_view shownText = text ? std::string_view(text->GetText()) : std::string_view();
+    // Still showing our last raise (the HUD has not written the real figure back yet): go on
+    // from that number. Otherwise start from the stored rate: the digits of "1.500 M" are not
+    // 1500.
+    bool stillShown = raisedOn.Get() == &cpsObject && shownText == raisedText;
+    int64_t from = stillShown ? raisedNumber : GetAmount(prefs, keys::kCps);
+    raisedOn = cpsObject.Ref();
+    raisedNumber = AddSaturating(from, rate);
+    raisedText = FormatCoins(raisedNumber);
+    return raisedText;
 }
 
 std::string CoinScript::GetNumbers(std::string_view input) {

@@ -10,6 +10,8 @@
 
 namespace evolve {
 
+class PreferenceStore;
+
 // Makes a board object earn: its level's rate at its first frame and every 3 seconds after,
 // with a squash and an effect. Every release over a board object pays that object's stored
 // rate once per CoinScript, so once per board object, and raises the number in "CpsText" by
@@ -40,6 +42,9 @@ public:
     // The shown number plus a rate, in 64 bits: digits beyond the range and the sum stop at
     // the 64-bit maximum instead of wrapping.
     static int64_t RaisedNumber(std::string_view shownText, int32_t rate);
+    // The text a tap leaves in "CpsText": the stored "cps" (or the number of the raise still
+    // shown) plus the rate, in the coin-amount format.
+    static std::string RaiseCpsText(PreferenceStore& prefs, SceneObject& cpsObject, int32_t rate);
     // What one object of the level pays per income payment.
     static int64_t IncomeAmount(int level);
 
@@ -48,6 +53,11 @@ public:
 
 private:
     Routine Squash(ObjectRef target, double wait);
+
+    // The last raise written into "CpsText", as a number and as shown.
+    static inline int64_t raisedNumber = 0;
+    static inline std::string raisedText;
+    static inline ObjectRef raisedOn;  // the text it was written into
 };
 
 }  // namespace evolve

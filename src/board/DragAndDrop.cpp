@@ -1,10 +1,14 @@
 #include "board/DragAndDrop.h"
 
+#include <cmath>
 #include <string>
 
 #include "board/Effects.h"
+#include "board/PlayArea.h"
 #include "board/RandomMovement.h"
+#include "engine/Camera.h"
 #include "engine/Engine.h"
+#include "engine/Physics2D.h"
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
 #include "state/PrefKeys.h"
@@ -95,6 +99,31 @@ void DragAndDrop::DropItem() {
             return;
         }
     }
+    Settle(*dragged);
+}
+
+// A vehicle let go on a bar would sit under it, out of reach (a press there goes to the bar's
+// buttons), and one let go exactly on another hides it: it is moved to the nearest spot in
+// view, and a step aside from what it covers.
+void DragAndDrop::Settle(SceneObject& dropped) {
+    const Engine& engine = GetEngine();
+    SceneObject* pool = dropped.Parent();
+    if (!pool) return;
+    KeepInPlayArea(engine, dropped);
+    for (const SceneObject* other : pool->Children()) {
+        if (other == &dropped || !other->ActiveInHierarchy() || other->IsDestroyed()) continue;
+        if (!other->GetComponent<BoxCollider2D>()) continue;
+        Vec3 d = dropped.LocalPosition() - other->LocalPosition();
+        if (std::abs(d.x) >= kCoverDistance || std::abs(d.y) >= kCoverDistance) continue;
+        // Step towards the middle of the view, where there is room.
+        const Camera* camera = engine.MainCamera();
+        float middle = camera ? camera->Object().Position().x : pool->Position().x;
+        float side = other->Position().x > middle ? -1.0f : 1.0f;
+        Vec3 p = dropped.Position();
+        dropped.SetPosition(Vec3(other->Position().x + side * kStepAside, p.y, p.z));
+        KeepInPlayArea(engine, dropped);
+        break;
+    }
 }
 
 void DragAndDrop::Merge(SceneObject* dragged, SceneObject* partner, int level, int rx, int ry) {
@@ -116,12 +145,18 @@ void DragAndDrop::Merge(SceneObject* dragged, SceneObject* partner, int level, i
         made = engine.Spawn(result, dragged);
         made->SetParent(target, true);
         if (level == 1) made->SetLocalScale(Vec3(0.6f, 0.6f, 1));
+        // A pair merged next to a bar would put the result under it.
+        KeepInPlayArea(engine, *made);
     } else {
-        Vec3 at = result->Position() + Vec3(PoolOffset(pool + 1) + float(rx), float(ry), 0);
+        Vec2 base(result->Position());
+        Vec2 spot = FitDrawn(base + Vec2(float(rx), float(ry)), kNextPoolRange,
+                             VisiblePlayArea(engine), base);
+        Vec3 at = Vec3(spot, result->Position().z) + Vec3(PoolOffset(pool + 1), 0, 0);
         made = engine.Spawn(result, at, SpawnRotation());
         made->SetParent(target, true);
     }
     if (auto* wander = made->GetComponent<RandomMovement>()) wander->SetEnabled(false);
+    lastMade = made;
 
     PlayEffect(SpawnEffect(engine, particleSys, dragged, home));
     if (soundOn == 1) PlayOnce(soundHolder, merge);

@@ -23,6 +23,10 @@ public:
     static constexpr float kMergeReach = 3.0f;
     static constexpr int32_t kMergesPerDiamond = 20;
     static constexpr float kIndicatorStep = 0.05f;
+    // A drop whose centre lies this close to another object's (both axes) would hide it ...
+    static constexpr float kCoverDistance = 0.9f;
+    // ... so the dropped one moves this far beside it.
+    static constexpr float kStepAside = 1.8f;
 
     std::array<ObjectRef, kLevelCount + 1> lvlObj;  // [2] .. [30]: the result of merging N - 1
     ObjectRef unlockedMenu;
@@ -53,11 +57,15 @@ public:
     static int32_t DiamondEarnCount1() { return diamondEarnCount; }
     static void SetDiamondEarnCount1(int32_t count) { diamondEarnCount = count; }
 
+    // The newest vehicle a merge made (the board's feedback pops it in).
+    const ObjectRef& LastMade() const { return lastMade; }
+
     bool DraggingItem() const { return draggingItem; }
     const ObjectRef& DraggedObject() const { return draggedObject; }
 
 private:
     void Merge(SceneObject* dragged, SceneObject* partner, int level, int rx, int ry);
+    void Settle(SceneObject& dropped);
 
     bool draggingItem = false;
     ObjectRef draggedObject;
@@ -65,6 +73,7 @@ private:
     std::vector<ObjectRef> objectsInScene;  // the candidates of the last drop
     int32_t soundOn = 1;
     int32_t diamonds = 0;
+    ObjectRef lastMade;
 };
 
 }  // namespace evolve

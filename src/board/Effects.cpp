@@ -61,10 +61,7 @@ void PlayEffect(SceneObject* effect) {
 }
 
 void SweepFinishedParticles(Engine& engine) {
-    for (SceneObject* o : engine.FindAllByTag(kParticleTag)) {
-        const auto* ps = o->GetComponent<ParticleSystem>();
-        if (!ps || !ps->IsPlaying()) engine.Destroy(o);
-    }
+    engine.DestroyStoppedEffects(kParticleTag);
 }
 
 void PlayOnce(const ObjectRef& holder, const AudioClip& clip) {

@@ -4,6 +4,7 @@
 
 #include "board/DragAndDrop.h"
 #include "board/Effects.h"
+#include "board/PlayArea.h"
 #include "economy/Levels.h"
 #include "engine/Engine.h"
 #include "engine/Physics2D.h"
@@ -67,8 +68,10 @@ void Engineer::SpawnEngineer(int x, int y) {
     }
     reportedNoEngineer = false;
     if (auto* fill = engineerImageToBeFilled.Get<Image>()) fill->SetFill(0);
-    SceneObject* copy =
-        engine.Spawn(original, original->Position() + Vec3(float(x), float(y), 0), SpawnRotation());
+    Vec3 base = original->Position();
+    Vec2 spot = FitDrawn(Vec2(base) + Vec2(float(x), float(y)), kNextPoolRange,
+                         VisiblePlayArea(engine), Vec2(base));
+    SceneObject* copy = engine.Spawn(original, Vec3(spot, base.z), SpawnRotation());
     copy->SetParent(pool, false);
 }
 
@@ -125,6 +128,7 @@ void Engineer::MergeWithEngineer() {
     }
     SceneObject* made = engine.Spawn(result, e, SpawnRotation());
     made->SetParent(parent, false);
+    lastMade = made;
     engine.Destroy(worker);
     if (soundOn == 1) {
         if (working && working->IsPlaying()) working->Stop();

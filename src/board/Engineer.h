@@ -37,6 +37,9 @@ public:
     void OnFrame() override;
     void MergeWithEngineer();
 
+    // The newest vehicle a merge made (the board's feedback pops it in).
+    const ObjectRef& LastMade() const { return lastMade; }
+
 private:
     int LowestPair() const;
     void SpawnEngineer(int x, int y);
@@ -46,6 +49,7 @@ private:
     bool reportedNoIndicator = false;
     bool reportedNoEngineer = false;  // latched until an engineer is placed again
     bool reportedNoResult = false;    // latched until a merge succeeds again
+    ObjectRef lastMade;
 };
 
 }  // namespace evolve

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "board/Effects.h"
+#include "board/PlayArea.h"
 #include "engine/Engine.h"
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
@@ -86,8 +87,8 @@ void ObjectsInScene::CheckSceneObjects() {
 
 void ObjectsInScene::DrawObjectsInScene(int32_t tag) {
     Engine& engine = GetEngine();
-    randX = float(engine.Rand().Range(-3, 3));
-    randY = float(engine.Rand().Range(-8, 7));
+    randX = float(engine.Rand().Range(kRestoreRange.xLo, kRestoreRange.xHi));
+    randY = float(engine.Rand().Range(kRestoreRange.yLo, kRestoreRange.yHi));
     if (tag < 1 || tag > kLevelCount) return;
     const SceneObject* original = lvlObj[size_t(tag)].Get();
     SceneObject* pool = PoolObject(engine, PoolOfLevel(tag));
@@ -96,25 +97,29 @@ void ObjectsInScene::DrawObjectsInScene(int32_t tag) {
                    "; its saved objects stay in the store");
         return;
     }
-    SceneObject* copy =
-        engine.Spawn(original, pool->Position() + Vec3(randX, randY, 0), SpawnRotation());
+    SceneObject* copy = engine.Spawn(original, pool->Position() + InView(randX, randY), SpawnRotation());
     copy->SetParent(pool, true);
     copy->SetLocalScale(Vec3(1, 1, 1));
 }
 
 void ObjectsInScene::PlaceBubble() {
     Engine& engine = GetEngine();
-    randX = float(engine.Rand().Range(-3, 3));
-    randY = float(engine.Rand().Range(-8, 7));
+    randX = float(engine.Rand().Range(kRestoreRange.xLo, kRestoreRange.xHi));
+    randY = float(engine.Rand().Range(kRestoreRange.yLo, kRestoreRange.yHi));
     const SceneObject* original = bubble.Get();
     SceneObject* pool = PoolObject(engine, 1);
     if (!original || !pool) {
         Log::Error("ObjectsInScene: no bubble template or no Pool1; bubble not placed");
         return;
     }
-    SceneObject* copy =
-        engine.Spawn(original, pool->Position() + Vec3(randX, randY, 0), SpawnRotation());
+    SceneObject* copy = engine.Spawn(original, pool->Position() + InView(randX, randY), SpawnRotation());
     copy->SetParent(pool, true);
+}
+
+// The drawn spot, squeezed into what the player sees: the drawn rows -8 and 7 lie under the
+// bars.
+Vec3 ObjectsInScene::InView(float x, float y) const {
+    return Vec3(FitDrawn(Vec2(x, y), kRestoreRange, VisiblePlayArea(GetEngine())), 0);
 }
 
 int32_t ObjectsInScene::Capped(const std::string& what, int32_t count, int32_t room) const {

@@ -5,6 +5,7 @@
 
 #include "economy/Levels.h"
 #include "engine/Component.h"
+#include "engine/Math.h"
 #include "engine/ObjectRef.h"
 
 namespace evolve {
@@ -50,6 +51,7 @@ private:
     void PlaceBubble();
     int32_t Capped(const std::string& what, int32_t count, int32_t room) const;
     Routine KeepCountsCurrent();
+    Vec3 InView(float x, float y) const;
 
     std::array<int32_t, kLevelCount + 1> objCounts{};  // [N]: count of level N read at restore
     float randX = 0;

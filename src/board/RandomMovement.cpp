@@ -1,5 +1,6 @@
 #include "board/RandomMovement.h"
 
+#include "board/PlayArea.h"
 #include "engine/Engine.h"
 
 namespace evolve {
@@ -9,17 +10,19 @@ void RandomMovement::OnFrame() {
     double t = engine.Time().time;
     if (t > nextActionTime) {
         nextActionTime += period;
-        randX = float(engine.Rand().Range(-4, 3));
-        randY = float(engine.Rand().Range(-8, 7));
+        randX = float(engine.Rand().Range(kWanderRange.xLo, kWanderRange.xHi));
+        randY = float(engine.Rand().Range(kWanderRange.yLo, kWanderRange.yHi));
+        // The drawn rows -8 and 7 lie under the bars: the spot is squeezed into view.
+        target = FitDrawn(Vec2(randX, randY), kWanderRange, VisiblePlayArea(engine));
         shouldMove = true;
     } else if (!shouldMove) {
         return;
     }
     SceneObject& o = Object();
-    Vec3 p = MoveTowards(o.LocalPosition(), Vec3(randX, randY, 0),
-                         speed * float(engine.Time().deltaTime));
+    Vec3 p = MoveTowards(o.LocalPosition(), Vec3(target, 0), speed * float(engine.Time().deltaTime));
     o.SetLocalPosition(p);
-    if (p.x >= randX - 1 && p.x <= randX + 1 && p.y >= randY - 1 && p.y <= randY + 1) {
+    if (p.x >= target.x - 1 && p.x <= target.x + 1 && p.y >= target.y - 1 &&
+        p.y <= target.y + 1) {
         shouldMove = false;
     }
 }

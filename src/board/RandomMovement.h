@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Component.h"
+#include "engine/Math.h"
 
 namespace evolve {
 
@@ -18,6 +19,8 @@ public:
     bool ShouldMove() const { return shouldMove; }
     float RandX() const { return randX; }
     float RandY() const { return randY; }
+    // Where it glides: the drawn spot, fitted into the visible part of the pool.
+    Vec2 Target() const { return target; }
 
 private:
     float nextActionTime = 20;  // game time after which the next target is picked
@@ -25,6 +28,7 @@ private:
     bool shouldMove = false;
     float randX = 0;  // the target, a local position in the pool
     float randY = 0;
+    Vec2 target{0, 0};
 };
 
 }  // namespace evolve

@@ -1,6 +1,7 @@
 #include "board/TimelySpawner.h"
 
 #include "board/Effects.h"
+#include "board/PlayArea.h"
 #include "economy/Levels.h"
 #include "engine/Engine.h"
 #include "platform/PreferenceStore.h"
@@ -25,8 +26,8 @@ void TimelySpawner::OnFrame() {
     }
     if (fill->Fill() != 1) return;
     fill->SetFill(0);
-    int x = engine.Rand().Range(-3, 3);
-    int y = engine.Rand().Range(-5, 3);
+    int x = engine.Rand().Range(kBubbleSpawnRange.xLo, kBubbleSpawnRange.xHi);
+    int y = engine.Rand().Range(kBubbleSpawnRange.yLo, kBubbleSpawnRange.yHi);
     const SceneObject* original = baseSpawnObj.Get();
     SceneObject* pool = PoolObject(engine, 1);
     if (!original || !pool) {
@@ -35,8 +36,10 @@ void TimelySpawner::OnFrame() {
         return;
     }
     reportedNoTemplate = false;
-    SceneObject* copy =
-        engine.Spawn(original, original->Position() + Vec3(float(x), float(y), 0), SpawnRotation());
+    Vec3 base = original->Position();
+    Vec2 spot = FitDrawn(Vec2(base) + Vec2(float(x), float(y)), kBubbleSpawnRange,
+                         VisiblePlayArea(engine), Vec2(base));
+    SceneObject* copy = engine.Spawn(original, Vec3(spot, base.z), SpawnRotation());
     copy->SetLocalScale(Vec3(2, 2, 0));
     copy->SetParent(pool, false);
 }

@@ -24,6 +24,7 @@ enum class ArtShape {
     Spark,     // a soft glow with a four-pointed twinkle (particles)
     Backdrop,  // a full-area gradient with a pattern (scene backgrounds)
     Vehicle,   // a drawn car (when no emoji font is installed)
+    Hexagon,   // a flat-topped hexagon filling the whole picture, with a bevelled rim
 };
 
 // The decoration of a Backdrop.
@@ -46,6 +47,9 @@ struct SpriteArt {
     ArtPattern pattern = ArtPattern::None;
     Color patternColor{1, 1, 1, 0.12f};
 
+    // An SVG document drawn instead of the shape and the emoji (the label still goes on top);
+    // a document that does not parse falls back to them.
+    std::string svg;
     std::string emoji;         // UTF-8, drawn centred over the shape (may be empty)
     float emojiScale = 0.72f;  // of the smaller side
     // Drawn instead of the emoji when no emoji font can show it.

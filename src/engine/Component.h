@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -69,6 +70,7 @@ private:
     bool created_ = false;
     bool pendingCreate_ = false;
     bool pendingFocus_ = false;
+    uint32_t liveRoutines_ = 0;  // routines started and neither ended nor stopped
 };
 
 }  // namespace evolve

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Camera.h"
+#include "engine/ParticleSystem.h"
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
 
@@ -227,6 +228,7 @@ void Engine::MarkDestroyed(SceneObject* o) {
 
 void Engine::IndexAdd(Index& index, const std::string& key, SceneObject* o) {
     auto& list = index[key];
+    if (list.empty()) ++indexListsChanged_;
     // Keep creation order even for objects renamed or retagged later.
     auto it = std::upper_bound(list.begin(), list.end(), o, [](SceneObject* a, SceneObject* b) {
         return a->creationId_ < b->creationId_;
@@ -238,9 +240,16 @@ void Engine::IndexRemove(Index& index, const std::string& key, SceneObject* o) {
     auto it = index.find(key);
     if (it == index.end()) return;
     auto& list = it->second;
-    auto pos = std::find(list.begin(), list.end(), o);
-    if (pos != list.end()) list.erase(pos);
-    if (list.empty()) index.erase(it);
+    // Kept in creation order (IndexAdd): a burst of effects leaving at once would otherwise
+    // search the whole list for each one.
+    auto pos = std::lower_bound(list.begin(), list.end(), o, [](SceneObject* a, SceneObject* b) {
+        return a->creationId_ < b->creationId_;
+    });
+    if (pos != list.end() && *pos == o) list.erase(pos);
+    if (list.empty()) {
+        index.erase(it);
+        ++indexListsChanged_;
+    }
 }
 
 void Engine::Renamed(SceneObject* o, const std::string& oldName) {
@@ -251,6 +260,7 @@ void Engine::Renamed(SceneObject* o, const std::string& oldName) {
 
 void Engine::Retagged(SceneObject* o, const std::string& oldTag) {
     if (o->template_) return;
+    FindableChanged();
     IndexRemove(byTag_, oldTag, o);
     IndexAdd(byTag_, o->tag_, o);
 }
@@ -290,6 +300,52 @@ size_t Engine::CountByTag(std::string_view tag) const {
     size_t n = 0;
     for (SceneObject* o : it->second) n += (!o->destroyed_ && o->ActiveInHierarchy()) ? 1 : 0;
     return n;
+}
+
+void Engine::DestroyStoppedEffects(std::string_view tag) {
+    EffectSweep& last = effectSweep_;
+    const bool sameTag = last.tag == tag;
+    // The tag's list (or its absence) is remembered while no list has come or gone: a
+    // list's node stays put until it goes.
+    const std::vector<SceneObject*>* list = nullptr;
+    if (sameTag && last.listsChanged == indexListsChanged_) {
+        list = last.list;
+    } else {
+        auto it = byTag_.find(tag);
+        list = it == byTag_.end() ? nullptr : &it->second;
+    }
+    // Within one game time an effect found playing stays playing unless someone stops it,
+    // and an object left out (inactive) stays out unless something brings it in: then only
+    // objects newer than the last sweep need a look.
+    const bool current = last.frame == time_.frame && last.time == time_.time &&
+                         last.findable == findableVersion_ && last.stops == effectStops_ &&
+                         sameTag;
+    uint64_t checked = 0;
+    if (list && !list->empty()) {
+        auto from = list->begin();
+        if (current) {
+            if (list->back()->creationId_ <= last.checked) return;  // nothing new
+            from = std::upper_bound(
+                list->begin(), list->end(), last.checked,
+                [](uint64_t id, const SceneObject* o) { return id < o->creationId_; });
+        }
+        // Destroying only marks: the list stays as it is while it is walked.
+        for (auto i = from; i != list->end(); ++i) {
+            SceneObject* o = *i;
+            if (o->destroyed_ || !o->ActiveInHierarchy()) continue;
+            const auto* ps = o->GetComponent<ParticleSystem>();
+            if (!ps || !ps->IsPlaying()) MarkDestroyed(o);
+        }
+        checked = list->back()->creationId_;
+    }
+    if (!sameTag) last.tag = std::string(tag);
+    last.frame = time_.frame;
+    last.time = time_.time;
+    last.findable = findableVersion_;
+    last.stops = effectStops_;
+    last.checked = checked;
+    last.list = list;
+    last.listsChanged = indexListsChanged_;
 }
 
 SceneObject* Engine::Resolve(const ObjectRef& ref) const {

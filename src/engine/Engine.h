@@ -80,6 +80,13 @@ public:
     std::vector<SceneObject*> FindAllByTag(std::string_view tag) const;
     SceneObject* FindFirstByTag(std::string_view tag) const;
     size_t CountByTag(std::string_view tag) const;
+    // Destroys every active object with the tag whose ParticleSystem is missing or has
+    // stopped playing. Every board object asks for this each frame; within one frame only
+    // what came in or changed since the last sweep is looked at again, with the same result
+    // as a full sweep.
+    void DestroyStoppedEffects(std::string_view tag);
+    // A ParticleSystem was stopped by hand (its game-time end needs no notice).
+    void EffectStopped() { ++effectStops_; }
     SceneObject* Resolve(const ObjectRef& ref) const;
     // Every live object of every loaded scene, templates excluded, in creation order.
     const std::vector<SceneObject*>& Objects() const { return objects_; }
@@ -108,6 +115,7 @@ public:
     Physics2D& Physics() { return physics_; }
     const Physics2D& Physics() const { return physics_; }
     UiSystem& Ui() { return ui_; }
+    const UiSystem& Ui() const { return ui_; }
     AudioOutput& Audio() { return *audio_; }
     void SetAudio(AudioOutput* out) { audio_ = out ? out : &silent_; }
     Vec2 ScreenSize() const { return screenSize_; }
@@ -169,6 +177,9 @@ private:
     void IndexRemove(Index& index, const std::string& key, SceneObject* o);
     void Renamed(SceneObject* o, const std::string& oldName);
     void Retagged(SceneObject* o, const std::string& oldTag);
+    // An object already in the scene may have come into finds (switched on, moved under
+    // another parent, retagged). New objects do not count: they come last in find order.
+    void FindableChanged() { ++findableVersion_; }
     void MarkDestroyed(SceneObject* o);
     void QueueCreate(Component* c);
     void ComponentSwitchedOn(Component* c);
@@ -230,6 +241,22 @@ private:
     uint64_t hierarchyVersion_ = 1;
     uint64_t runningVersion_ = 0;
     bool walkingRunning_ = false;
+
+    uint64_t findableVersion_ = 1;
+    uint64_t effectStops_ = 0;
+    // The last effect sweep: every object with the tag up to `checked` (creation id) was
+    // looked at, at this game time, with these versions.
+    struct EffectSweep {
+        std::string tag;
+        uint64_t frame = 0;
+        double time = -1;
+        uint64_t findable = 0;
+        uint64_t stops = 0;
+        uint64_t checked = 0;
+        const std::vector<SceneObject*>* list = nullptr;  // the tag's list in byTag_, or none
+        uint64_t listsChanged = 0;
+    } effectSweep_;
+    uint64_t indexListsChanged_ = 0;  // lists made or dropped in an index (nodes come and go)
 
     std::vector<std::unique_ptr<RoutineRecord>> routines_;
     bool inRoutineStep_ = false;

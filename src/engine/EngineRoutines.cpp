@@ -7,6 +7,7 @@ void Engine::StartRoutine(Component* owner, Routine routine) {
     Routine::Handle h = routine.Release();
     if (!h) return;
     routines_.push_back(std::make_unique<RoutineRecord>(RoutineRecord{owner, h}));
+    ++owner->liveRoutines_;
     Resume(*routines_.back());
 }
 
@@ -16,6 +17,7 @@ void Engine::Resume(RoutineRecord& r) {
     r.handle.resume();
     r.running = false;
     if (r.handle.done() || r.cancelled) {
+        if (!r.cancelled) --r.owner->liveRoutines_;
         r.cancelled = true;
         r.handle.destroy();
         r.handle = {};
@@ -27,9 +29,12 @@ void Engine::Resume(RoutineRecord& r) {
 }
 
 void Engine::StopRoutines(Component* owner) {
+    // Most components own no routine: every effect that leaves would otherwise walk them all.
+    if (owner->liveRoutines_ == 0) return;
     for (auto& r : routines_) {
         if (r->owner != owner || r->cancelled) continue;
         r->cancelled = true;
+        --owner->liveRoutines_;
         // A running routine (the one that asked) is destroyed once it suspends.
         if (!r->running && r->handle) {
             r->handle.destroy();

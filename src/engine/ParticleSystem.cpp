@@ -9,7 +9,10 @@ void ParticleSystem::Play() {
     playing_ = true;
 }
 
-void ParticleSystem::Stop() { playing_ = false; }
+void ParticleSystem::Stop() {
+    playing_ = false;
+    if (!Object().IsTemplate()) GetEngine().EffectStopped();
+}
 
 bool ParticleSystem::IsPlaying() const {
     return playing_ && GetEngine().Time().time - startedAt_ < duration;

@@ -41,6 +41,7 @@ void SceneObject::SetActive(bool active) {
     if (active_ == active) return;
     active_ = active;
     engine_->HierarchyChanged();
+    engine_->FindableChanged();
     if (active && !template_) OnActivationChanged();
 }
 
@@ -125,6 +126,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorld) {
     }
     parent_ = parent;
     engine_->HierarchyChanged();
+    engine_->FindableChanged();
     if (parent_) {
         parent_->children_.push_back(this);
         // The whole subtree now belongs to the parent's scene (and survives loads with it).

@@ -32,7 +32,7 @@ std::string AmountText(int64_t value) {
 }
 
 int64_t GetAmount(const PreferenceStore& store, std::string_view key) {
-    return ParseAmount(store.GetString(key));
+    return store.GetAmount(key);
 }
 
 void SetAmount(PreferenceStore& store, std::string_view key, int64_t value) {

@@ -7,6 +7,7 @@
 #include <list>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -75,6 +76,9 @@ std::string ErrorText(CURL* easy, CURLcode code, const Transfer& t, long status,
         case CURLE_UNSUPPORTED_PROTOCOL:
             if (status >= 300 && status < 400)
                 return "redirect refused: only http and https addresses are followed";
+            // curl reports bytes that are not an HTTP response under the same code.
+            if (std::string_view(errbuf).find("HTTP/0.9") != std::string_view::npos)
+                return "the server's answer is not HTTP";
             return "address refused: only http and https addresses are fetched";
         default:
             break;

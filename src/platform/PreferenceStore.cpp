@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/Amount.h"
 #include "platform/Log.h"
 #include "platform/NumberText.h"
 
@@ -319,22 +320,33 @@ bool PreferenceStore::MoveAside(const std::string& why) {
     return true;
 }
 
-int32_t PreferenceStore::GetInt(std::string_view key) const {
+// Reads one slot of the read cache; false when the key is not there (or a write is under
+// way), and the caller takes the locked path.
+template <class Read>
+bool PreferenceStore::CachedRead(std::string_view key, Read read) const {
     const KeyPrint print = PrintOf(key);
     const ReadSlot& slot = readCache_[SlotOf(print, kReadSlots)];
     const uint64_t before = slot.sequence.load(std::memory_order_acquire);
-    if ((before & 1) == 0) {
-        const Node* node = slot.node.load(std::memory_order_acquire);
-        const KeyPrint cached{slot.keyA.load(std::memory_order_acquire),
-                              slot.keyB.load(std::memory_order_acquire),
-                              slot.keyLength.load(std::memory_order_acquire)};
-        const int32_t value = slot.value.load(std::memory_order_acquire);
-        const bool isInt = slot.isInt.load(std::memory_order_acquire);
-        if (slot.sequence.load(std::memory_order_acquire) == before && node && cached == print &&
-            (print.n <= kWholeKeyBytes || node->first == key)) {
-            return isInt ? value : 0;  // a published text node was logged when first read
-        }
+    if ((before & 1) != 0) return false;
+    const Node* node = slot.node.load(std::memory_order_acquire);
+    const KeyPrint cached{slot.keyA.load(std::memory_order_acquire),
+                          slot.keyB.load(std::memory_order_acquire),
+                          slot.keyLength.load(std::memory_order_acquire)};
+    const int32_t value = slot.value.load(std::memory_order_acquire);
+    const int64_t amount = slot.amount.load(std::memory_order_acquire);
+    const bool isInt = slot.isInt.load(std::memory_order_acquire);
+    if (slot.sequence.load(std::memory_order_acquire) != before || !node || cached != print ||
+        (print.n > kWholeKeyBytes && node->first != key)) {
+        return false;
     }
+    read(isInt, value, amount);
+    return true;
+}
+
+int32_t PreferenceStore::GetInt(std::string_view key) const {
+    int32_t out = 0;
+    if (CachedRead(key, [&](bool isInt, int32_t value, int64_t) { out = isInt ? value : 0; }))
+        return out;
     return LockedGetInt(key);
 }
 
@@ -348,6 +360,34 @@ std::optional<int32_t> PreferenceStore::IntView(const Entry& entry) {
 
 void PreferenceStore::NoteOnce(const std::string& key, const std::string& line) const {
     if (noted_.insert(key).second) Log::Warn(line);
+}
+
+int64_t PreferenceStore::AmountView(const Entry& entry) {
+    const std::string* text = std::get_if<std::string>(&entry.value);
+    if (entry.loaded == Loaded::AsInteger)
+        return ParseAmount(text ? *text : std::to_string(std::get<int32_t>(entry.value)));
+    return text ? ParseAmount(*text) : 0;
+}
+
+int64_t PreferenceStore::GetAmount(std::string_view key) const {
+    int64_t out = 0;
+    if (CachedRead(key, [&](bool, int32_t, int64_t amount) { out = amount; })) return out;
+    return LockedGetAmount(key);
+}
+
+int64_t PreferenceStore::LockedGetAmount(std::string_view key) const {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = map_.find(key);
+    if (it == map_.end()) return 0;
+    Publish(*it);
+    const Entry& e = it->second;
+    if (e.loaded == Loaded::AsInteger) {
+        const std::string* text = std::get_if<std::string>(&e.value);
+        const std::string number = text ? *text : std::to_string(std::get<int32_t>(e.value));
+        NoteOnce(it->first, "preference '" + Log::Sanitize(it->first, 64) + "' holds the number " +
+                                number + " where text belongs; read as \"" + number + "\"");
+    }
+    return AmountView(e);
 }
 
 int32_t PreferenceStore::LockedGetInt(std::string_view key) const {
@@ -378,6 +418,7 @@ void PreferenceStore::Publish(const Node& node) const {
     const KeyPrint print = PrintOf(node.first);
     ReadSlot& slot = readCache_[SlotOf(print, kReadSlots)];
     const std::optional<int32_t> v = IntView(node.second);
+    const int64_t amount = AmountView(node.second);
     const uint64_t seq = slot.sequence.load(std::memory_order_relaxed);
     slot.sequence.store(seq + 1, std::memory_order_relaxed);
     slot.node.store(&node, std::memory_order_release);
@@ -385,6 +426,7 @@ void PreferenceStore::Publish(const Node& node) const {
     slot.keyB.store(print.b, std::memory_order_release);
     slot.keyLength.store(print.n, std::memory_order_release);
     slot.value.store(v ? *v : 0, std::memory_order_release);
+    slot.amount.store(amount, std::memory_order_release);
     slot.isInt.store(v.has_value(), std::memory_order_release);
     slot.sequence.store(seq + 2, std::memory_order_release);
 }

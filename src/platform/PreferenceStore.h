@@ -36,6 +36,10 @@ public:
     int32_t GetInt(std::string_view key) const;
     void SetInt(std::string_view key, int32_t value);
     std::string GetString(std::string_view key) const;
+    // The string under the key read as a 64-bit amount (the rule of ParseAmount); 0 for a
+    // missing key or a number written this run (a stored INTEGER reads as its number). Parsed
+    // once per write, not per read: every board object reads "coins" every frame.
+    int64_t GetAmount(std::string_view key) const;
     void SetString(std::string_view key, std::string_view value);
     bool HasKey(std::string_view key) const;
     // Writes every changed key; false (with a log line) when the write failed, in which case
@@ -81,6 +85,9 @@ private:
     bool WritableHere() const;
     // The integer a node reads as (converted from loaded text where that is a clean number).
     static std::optional<int32_t> IntView(const Entry& entry);
+    // An entry read as a 64-bit amount: text by the rule of ParseAmount, a stored INTEGER as
+    // its number, a number written this run as 0.
+    static int64_t AmountView(const Entry& entry);
     // One log line per key and kind of mismatch, for the whole run; under mutex_.
     void NoteOnce(const std::string& key, const std::string& line) const;
     void CloseDb();
@@ -99,11 +106,15 @@ private:
         std::atomic<const Node*> node{nullptr};
         std::atomic<uint64_t> keyA{0}, keyB{0}, keyLength{0};  // see KeyPrint
         std::atomic<int32_t> value{0};
+        std::atomic<int64_t> amount{0};  // a string's value as an amount
         std::atomic<bool> isInt{false};
     };
     static constexpr size_t kReadSlots = 256;  // a power of two
     void Publish(const Node& node) const;
     [[gnu::noinline]] int32_t LockedGetInt(std::string_view key) const;
+    [[gnu::noinline]] int64_t LockedGetAmount(std::string_view key) const;
+    template <class Read>
+    bool CachedRead(std::string_view key, Read read) const;
     void ForgetReads();
     mutable std::array<ReadSlot, kReadSlots> readCache_;
     std::vector<std::string> dirtyKeys_;  // changed since the last save, oldest change first

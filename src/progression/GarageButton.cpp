@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "board/PlayArea.h"
 #include "board/RandomMovement.h"
 #include "economy/CoinFormat.h"
 #include "engine/Engine.h"
@@ -165,7 +166,10 @@ bool GarageButton::PlaceBought(int level) {
                    " for level " + std::to_string(level) + "; nothing bought");
         return false;
     }
-    Vec3 at = original->Position() + Vec3(PoolOffset(pool), 0, 0) + Vec3(float(rx), float(ry), 0);
+    // Squeezed into what the player sees, should the bars ever cover part of the drawn range.
+    Vec2 base(original->Position());
+    Vec2 spot = FitDrawn(base + Vec2(float(rx), float(ry)), kNextPoolRange, VisiblePlayArea(engine), base);
+    Vec3 at = Vec3(spot, original->Position().z) + Vec3(PoolOffset(pool), 0, 0);
     SceneObject* copy = engine.Spawn(original, at, SpawnRotation());
     copy->SetParent(poolObject, true);
     copy->SetLocalScale(Vec3(1, 1, 1));
@@ -232,15 +236,28 @@ void GarageButton::OnFrame() {
     coins = GetAmount(prefs, keys::kCoins);
     diamonds = prefs.GetInt(keys::kDiamonds);
 
+    // A crowded pool takes nothing more, whatever the balance. Nothing below changes a
+    // pool's children, so the rule is known before the balance tests and each button is
+    // set once, to where the balance test and then the crowding rule leave it: switching a
+    // button on and off again within the frame would only reshuffle the running hooks.
+    std::array<bool, kPoolCount + 1> crowded{};
+    for (int pool = 1; pool <= kPoolCount; ++pool) {
+        const SceneObject* poolObject = GetEngine().Find(k.pools[size_t(pool)]);
+        crowded[size_t(pool)] =
+            poolObject && poolObject->ChildCount() > size_t(kPoolCrowdingLimit);
+    }
+    auto crowdedLevel = [&crowded](int n) { return crowded[size_t(PoolOfLevel(n))]; };
+
     for (int n = 1; n <= kShopLevels; ++n) {
         int32_t p = prefs.GetInt(k.purchased[size_t(n)]);
-        SetBuyButton(lvlGasBtn[size_t(n)], diamonds >= DiamondPrice(p));
+        SetBuyButton(lvlGasBtn[size_t(n)], diamonds >= DiamondPrice(p) && !crowdedLevel(n));
     }
     for (int n = 1; n <= kShopLevels; ++n) {
         bool on = opened[size_t(n)] &&
                   Covers(coins, CoinPrice(prefs.GetInt(k.cps[size_t(n)]),
                                           prefs.GetInt(k.purchased[size_t(n)])));
-        SetBuyButton(lvlCoinBtn[size_t(n)], on);
+        SetBuyButton(lvlCoinBtn[size_t(n)], on && !crowdedLevel(n));
+        // The notifier follows the balance alone: a crowded pool still shows it.
         if (on) SetActive(notif, true);
     }
     for (int n = 1; n <= kShopLevels; ++n) {
@@ -255,18 +272,6 @@ void GarageButton::OnFrame() {
     for (int n = 1; n <= kShopLevels; ++n) {
         int32_t p = prefs.GetInt(k.purchased[size_t(n)]);
         SetText(lvlPurchasedText[size_t(n)], std::to_string(p) + " purchased");
-    }
-
-    // A crowded pool takes nothing more, whatever the balance.
-    for (int pool = 1; pool <= kPoolCount; ++pool) {
-        SceneObject* poolObject = GetEngine().Find(k.pools[size_t(pool)]);
-        if (!poolObject || poolObject->ChildCount() <= size_t(kPoolCrowdingLimit)) continue;
-        int first = kLevelsPerPool * (pool - 1) + 1;
-        int last = std::min(kLevelsPerPool * pool, kShopLevels);
-        for (int n = first; n <= last; ++n) {
-            SetBuyButton(lvlGasBtn[size_t(n)], false);
-            SetBuyButton(lvlCoinBtn[size_t(n)], false);
-        }
     }
 
     BuyScrollEnabler();

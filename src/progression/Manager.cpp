@@ -9,8 +9,8 @@
 #include "platform/Amount.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
+#include "platform/RewardedVideoOffer.h"
 #include "progression/SaturatingMath.h"
-#include "services/AdController.h"
 #include "state/PrefKeys.h"
 
 namespace evolve {
@@ -86,8 +86,10 @@ void Manager::Returned() {
     if (coinEarned != 0 && elapsed >= kMinOfferSeconds) {
         menu->SetActive(true);
         background->SetActive(true);
-        AdController* ads = Ads();
+        RewardedVideoOffer* ads = Ads();
         videoButton->interactable = ads && ads->RewardedVideoLoaded();
+        if (Text* away = awayText.Get<Text>()) away->SetText(AwayLine(elapsed, paidSeconds));
+        ShowVideoNote(!videoButton->interactable);
     }
     prefs.SetInt(keys::kManagerWorked, 1);
     prefs.SetString(keys::kQuitDt, "");
@@ -103,10 +105,11 @@ void Manager::RegularCollectClick() {
 void Manager::DoubleCollectClick() {
     // The video may have gone since the popup opened: then the amount stays on offer rather
     // than vanishing with a video that never plays.
-    AdController* ads = Ads();
+    RewardedVideoOffer* ads = Ads();
     if (!ads || !ads->RewardedVideoLoaded()) {
         Log::Info("Manager: no rewarded video loaded; the earnings stay on offer");
         if (Button* b = doubleBtn.Get<Button>()) b->interactable = false;
+        ShowVideoNote(true);
         return;
     }
     coinForAds = coinEarned;
@@ -115,8 +118,28 @@ void Manager::DoubleCollectClick() {
     coinEarned = 0;
 }
 
-AdController* Manager::Ads() const {
-    return adCnt.Get<AdController>();
+void Manager::ShowVideoNote(bool shown) {
+    if (SceneObject* note = videoNote.Get()) note->SetActive(shown);
+}
+
+std::string Manager::AwayLine(int64_t elapsedSeconds, int64_t paidSeconds) {
+    // The absence always with its minutes ("2 h 03 min"), the paid part as short as it goes.
+    auto span = [](int64_t seconds, bool minutesAlways) {
+        seconds = std::max<int64_t>(0, seconds);
+        int64_t h = seconds / 3600, m = (seconds % 3600) / 60;
+        if (h == 0) return std::to_string(m) + " min";
+        if (m == 0 && !minutesAlways) return std::to_string(h) + " h";
+        return std::to_string(h) + " h " + (m < 10 ? "0" : "") + std::to_string(m) + " min";
+    };
+    return "Away " + span(elapsedSeconds, true) + ", paid for " + span(paidSeconds, false);
+}
+
+RewardedVideoOffer* Manager::Ads() const {
+    SceneObject* holder = adCnt.Get();
+    if (!holder) return nullptr;
+    for (const auto& c : holder->Components())
+        if (auto* offer = dynamic_cast<RewardedVideoOffer*>(c.get())) return offer;
+    return nullptr;
 }
 
 }  // namespace evolve

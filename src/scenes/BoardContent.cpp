@@ -98,8 +98,8 @@ struct Hud {
 Hud BuildTopBar(Engine& engine, SceneObject* canvas) {
     Hud hud{};
     SceneObject* bar =
-        ui::Image(engine, canvas, "TopBar", {{0.5f, 0}, {0, 0}, {540, 165}, {0.5f, 0}}, "panel",
-                  palette::kBar);
+        ui::Image(engine, canvas, "TopBar", {{0.5f, 0}, {0, 0}, {540, ui::kTopBarHeight}, {0.5f, 0}},
+                  "panel", palette::kBar);
     // Row 1: the balance on the left with the rate under it, diamonds on the right. The
     // balance gets most of the width: "123.456 T" must not run into the rate or the diamonds.
     ui::Image(engine, bar, "CoinIcon", At(10, 50, 50, 50), "coin");
@@ -200,8 +200,9 @@ void BuildBoardContent(Engine& engine, MainSceneContext& ctx) {
         SceneObject* t = engine.CreateTemplate("Level" + std::to_string(n));
         t->SetTag(LevelTag(n));
         t->SetLocalScale(Vec3(0.6f, 0.6f, 1));
-        // About 1.6 units on the board (70 pixels): big enough for a thumb.
-        Sprite(t, "level" + std::to_string(n), Vec2(2.6f, 2.6f), kObjectOrder);
+        // About 1.9 units on the board (80 pixels): big enough for a thumb and for the
+        // drawing to read.
+        Sprite(t, "level" + std::to_string(n), Vec2(3.1f, 3.1f), kObjectOrder);
         t->AddComponent<BoxCollider2D>()->size = Vec2(2.4f, 2.4f);
         t->AddComponent<RandomMovement>();
         t->AddComponent<CoinScript>()->particleSys = coinEffect;

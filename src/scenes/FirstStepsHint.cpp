@@ -34,8 +34,22 @@ FirstStepsHint::Step FirstStepsHint::StepFor(int maxLevel) {
     return Step::Done;
 }
 
+bool FirstStepsHint::Covered() const {
+    const Engine& engine = GetEngine();
+    Vec2 screen = engine.ScreenSize();
+    const SceneObject* hit = engine.Ui().HitTest(Vec2(screen.x * 0.5f, screen.y * 0.6f));
+    const SceneObject* root = hit;
+    while (root && root->Parent()) root = root->Parent();
+    const Canvas* canvas = root ? root->GetComponent<Canvas>() : nullptr;
+    const SceneObject* own = &Object();
+    while (own->Parent()) own = own->Parent();
+    const Canvas* ownCanvas = own->GetComponent<Canvas>();
+    return canvas && ownCanvas && canvas->sortOrder > ownCanvas->sortOrder;
+}
+
 void FirstStepsHint::OnFrame() {
     Step step = StepFor(Prefs().GetInt("maxLevel"));
+    if (Covered()) step = Step::Done;
     SceneObject* tap = tapHint.Get();
     SceneObject* drag = dragHint.Get();
     float period = pulsePeriod > 0 ? pulsePeriod : 1;

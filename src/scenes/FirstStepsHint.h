@@ -25,6 +25,10 @@ public:
     float minAlpha = 0.55f;    // the dimmest point of the pulse, still easy to read
     float bob = 6;             // pixels the tap label rises and falls
 
+    // A panel or popup over the board (anything on a canvas above the HUD's that takes the
+    // middle of the board's presses): the hints wait, instead of peeking out around it.
+    bool Covered() const;
+
     // Which hint a highest level reached calls for (-1 is the first launch).
     static Step StepFor(int maxLevel);
 

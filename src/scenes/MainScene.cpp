@@ -41,7 +41,9 @@ void BuildMainScene(Engine& engine) {
 
     BuildBoardContent(engine, ctx);
     BuildProgressionContent(engine, ctx);
+    BuildPuzzleEntry(engine, ctx);
     BuildSettingsContent(engine, ctx);
+    BuildServicesContent(engine, ctx);
 }
 
 }  // namespace evolve

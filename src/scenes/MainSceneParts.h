@@ -32,6 +32,10 @@ struct MainSceneContext {
 
 void BuildBoardContent(Engine& engine, MainSceneContext& ctx);
 void BuildProgressionContent(Engine& engine, MainSceneContext& ctx);
+// The level feed's download and the puzzle's play button.
+void BuildPuzzleEntry(Engine& engine, MainSceneContext& ctx);
 void BuildSettingsContent(Engine& engine, MainSceneContext& ctx);
+// The house ads' view, the limited-time ad button, the promotion panel, the crash reporter.
+void BuildServicesContent(Engine& engine, MainSceneContext& ctx);
 
 }  // namespace evolve

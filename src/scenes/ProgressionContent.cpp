@@ -12,14 +12,21 @@
 #include "progression/MapAndUpgradesOpener.h"
 #include "progression/MoveBetweenPools.h"
 #include "progression/Upgrades.h"
+#include "scenes/BoardFeedback.h"
 #include "scenes/EmptyPoolHint.h"
+#include "scenes/FloatingGains.h"
+#include "scenes/LevelIcon.h"
+#include "scenes/HouseAdsView.h"
 #include "scenes/MainSceneParts.h"
 #include "scenes/MapRowLayout.h"
 #include "scenes/Palette.h"
 #include "scenes/SceneNames.h"
 #include "scenes/ShopEmptyNote.h"
 #include "scenes/UiFactory.h"
+#include "scenes/art/GameArt.h"
+#include "scenes/art/GameSounds.h"
 #include "services/AdController.h"
+#include "state/PrefKeys.h"
 
 namespace evolve {
 namespace {
@@ -103,11 +110,13 @@ struct BottomBar {
     std::array<SceneObject*, kPoolCount> mapBGs{};
 };
 
-// Everything the thumb uses sits in the bottom bar. It is kept low (108 pixels) because the
-// board's lowest row of vehicles wanders just above it and presses on the bar never reach
-// the board; every button in it is still well over a thumb's width.
-constexpr float kBottomBarHeight = 108;
-constexpr float kRoundButton = 88;
+// Everything the thumb uses sits in the bottom bar. The bar and the ad banner's strip under it
+// take the lowest 108 pixels together: the board's lowest row of vehicles wanders just above
+// them and presses on the bar never reach the board. The banner never covers a button, and
+// every button in the bar is still over a thumb's width.
+constexpr float kBottomReserve = 108;
+constexpr float kBottomBarHeight = kBottomReserve - HouseAdsView::kBannerHeight;
+constexpr float kRoundButton = 68;
 constexpr float kMapButton = 64;
 constexpr float kMapStep = 66;
 
@@ -115,7 +124,8 @@ BottomBar BuildBottomBar(Engine& engine, SceneObject* hud, SceneObject* camera,
                          SceneObject* upgradesPanel, SceneObject* shopPanel) {
     BottomBar bar{};
     SceneObject* root =
-        ui::Image(engine, hud, "BottomBar", {{0.5f, 1}, {0, 0}, {540, kBottomBarHeight}, {0.5f, 1}},
+        ui::Image(engine, hud, "BottomBar",
+                  {{0.5f, 1}, {0, -HouseAdsView::kBannerHeight}, {540, kBottomBarHeight}, {0.5f, 1}},
                   "panel", palette::kBar, true);
 
     ObjectRef upgrades = upgradesPanel;
@@ -228,8 +238,10 @@ void BuildUpgradesPanel(Engine& engine, SceneObject* panel, Upgrades& upgrades,
         SceneObject* entry =
             ui::Image(engine, window, Numbered("Upgrade", e),
                       {{0.5f, 0}, {0, 140 + 122 * float(e - 1)}, {460, 112}}, "panel", kEntry);
-        ui::Image(engine, entry, Numbered("Upgrade", e, "Icon"), {{0, 0.5f}, {50, 0}, {72, 72}},
-                  kEntryLooks[e].icon);
+        SceneObject* icon = ui::Image(engine, entry, Numbered("Upgrade", e, "Icon"),
+                                      {{0, 0.5f}, {50, 0}, {72, 72}}, kEntryLooks[e].icon);
+        // The bubble level's row shows the vehicle that bubbles hold now.
+        if (e == 2) icon->AddComponent<LevelIcon>()->key = keys::kCurrentBase;
         ui::Text(engine, entry, Numbered("Upgrade", e, "Caption"),
                  {{0, 0}, {100, 14}, {200, 34}, {0, 0}}, kEntryLooks[e].caption, 22,
                  {0.8f, 0.85f, 1, 1}, TextAlign::Left);
@@ -280,9 +292,12 @@ void BuildManagerPopup(Engine& engine, SceneObject* popupCanvas, Manager& manage
              "While you were away your vehicles earned", 22)
         ->GetComponent<Text>()
         ->SetWrap(true);
-    ui::Image(engine, window, "EarnedCoin", {{0.5f, 0}, {-110, 190}, {56, 56}}, "coin");
-    SceneObject* earned = ui::Text(engine, window, "EarnedText", {{0.5f, 0}, {30, 190}, {240, 60}},
+    ui::Image(engine, window, "EarnedCoin", {{0.5f, 0}, {-110, 175}, {56, 56}}, "coin");
+    SceneObject* earned = ui::Text(engine, window, "EarnedText", {{0.5f, 0}, {30, 175}, {240, 60}},
                                    "0", 40, palette::kGold);
+    // Only the capped hours pay: say so, with the time away.
+    manager.awayText = ui::Text(engine, window, "AwayText", {{0.5f, 0}, {0, 228}, {420, 34}}, "",
+                                22, Color{0.85f, 0.9f, 1, 1});
     SceneObject* holder = &manager.Object();
     ui::Button(engine, window, "CollectButton", {{0.5f, 1}, {-105, -72}, {190, 80}}, "button",
                "Collect", Call(holder, &Manager::RegularCollectClick), {0.3f, 0.75f, 0.35f, 1}, 28);
@@ -295,6 +310,9 @@ void BuildManagerPopup(Engine& engine, SceneObject* popupCanvas, Manager& manage
         if (Text* t = child->GetComponent<Text>()) t->SetWrap(true);
         if (UiRect* r = child->GetComponent<UiRect>()) r->margins = Vec4(16, 4, 16, 4);
     }
+    manager.videoNote = ui::Text(engine, window, "VideoNote", {{0.5f, 1}, {105, -14}, {200, 24}},
+                                 Manager::kNoVideoNote, 16, Color{1, 0.8f, 0.7f, 1});
+    manager.videoNote->SetActive(false);
     manager.managerMenu = menu;
     manager.managerBGTrans = background;
     manager.earnedText = earned;
@@ -372,7 +390,7 @@ void BuildShopPanel(Engine& engine, SceneObject* panel, GarageButton& shop,
     SceneObject* holder = &shop.Object();
     shop.buyBtnText = LabelledButton(
         engine, window, "BuyTab", {{0.5f, 0}, {-120, 100}, {220, 64}}, "button", "BuyBtnText",
-        "Shop", Call(holder, &GarageButton::OnBuyClicked), 26, {0.35f, 0.5f, 0.9f, 1});
+        "Buy", Call(holder, &GarageButton::OnBuyClicked), 26, {0.35f, 0.5f, 0.9f, 1});
     shop.collectionBtnText = LabelledButton(
         engine, window, "CollectionTab", {{0.5f, 0}, {120, 100}, {220, 64}}, "button",
         "CollectionBtnText", "Collection", Call(holder, &GarageButton::OnCollectionClicked), 26,
@@ -402,6 +420,14 @@ void BuildShopPanel(Engine& engine, SceneObject* panel, GarageButton& shop,
         ->SetWrap(true);
     note->SetActive(false);
     empty->note = note;
+    // Under at most three rows, which end near y 480.
+    SceneObject* few = ui::Text(engine, window, "ShopFewNote", {{0.5f, 0}, {0, 540}, {440, 80}},
+                                "More go on sale as you reach higher levels; each pool's shop "
+                                "sells its own vehicles (switch pools on the map)",
+                                20, {0.8f, 0.85f, 1, 1});
+    few->GetComponent<Text>()->SetWrap(true);
+    few->SetActive(false);
+    empty->fewNote = few;
 
     SceneObject* content = nullptr;
     SceneObject* collection =
@@ -430,6 +456,48 @@ void BuildShopPanel(Engine& engine, SceneObject* panel, GarageButton& shop,
 }
 
 }  // namespace
+
+// The lifted vehicle and its glowing partners, the best vehicle on each map tile, and the
+// notice of a vehicle that went to another pool.
+void BuildBoardFeedback(Engine& engine, MainSceneContext& ctx, const BottomBar& bar) {
+    // Created after the board's controller, so it looks after DragAndDrop in each frame: a
+    // drop puts the vehicle down in the same frame. A scene without the board has no lifting.
+    auto* feedback = engine.CreateObject("BoardFeedback")->AddComponent<BoardFeedback>();
+    if (SceneObject* board = engine.Find("BoardController")) feedback->board = board;
+    feedback->engineer = ctx.gameController;
+    for (SceneObject* o : ctx.popupCanvas->Children()) {
+        if (o->Name() != names::kUnlockedMenu) continue;
+        feedback->unlockedMenu = o;
+        o->AddComponent<UiFade>();
+    }
+    for (int k = 1; k <= kPoolCount; ++k) {
+        SceneObject* tile = bar.mapButtons[size_t(k)];
+        feedback->tiles[size_t(k)] = tile;
+        SceneObject* vehicle = ui::Image(engine, tile, Numbered("MapTileVehicle", k),
+                                         {{1, 1}, {4, 4}, {40, 40}, {1, 1}}, sprites::Level(1));
+        vehicle->SetActive(false);
+        feedback->tileVehicles[size_t(k)] = vehicle;
+    }
+    SceneObject* holder = ui::Image(engine, ctx.hudCanvas, "PoolNotice",
+                                    {{0.5f, 0}, {0, 176}, {500, 48}, {0.5f, 0}}, "bar_bg",
+                                    {1, 1, 1, 0.95f});
+    feedback->notice = ui::Text(engine, holder, "PoolNoticeText", {{0.5f, 0.5f}, {0, 0}, {480, 40}},
+                                "", 24, palette::kGold);
+    feedback->noticeHolder = holder;
+    holder->SetActive(false);
+
+    // Over panels and popups too: a purchase in the shop shows what it cost.
+    SceneObject* gains = ui::Fill(engine, ctx.popupCanvas, "FloatingGains");
+    auto* floating = gains->AddComponent<FloatingGains>();
+    floating->soundHolder = ctx.soundHolder;
+    floating->coin = sounds::Clip(sounds::kCoin);
+    for (size_t i = 0; i < floating->labels.size(); ++i) {
+        SceneObject* label = ui::Text(engine, gains, Numbered("GainLabel", int(i) + 1),
+                                      {{0, 0}, {0, 0}, {220, 40}}, "", 26, palette::kGold);
+        label->GetComponent<Text>()->SetBold(true);
+        floating->labels[i] = label;
+    }
+}
 
 void BuildProgressionContent(Engine& engine, MainSceneContext& ctx) {
     auto* mover = ctx.camera->AddComponent<MoveBetweenPools>();
@@ -465,6 +533,7 @@ void BuildProgressionContent(Engine& engine, MainSceneContext& ctx) {
     shop->notif = bar.notif;
 
     BuildManagerPopup(engine, ctx.popupCanvas, *manager);
+    BuildBoardFeedback(engine, ctx, bar);
 }
 
 }  // namespace evolve

@@ -1,17 +1,164 @@
+#include <functional>
+#include <string>
+
 #include "engine/Camera.h"
 #include "engine/Engine.h"
+#include "engine/Physics2D.h"
+#include "engine/SpriteRenderer.h"
+#include "puzzle/CanvasButtonHandler.h"
+#include "puzzle/GamePlayController.h"
+#include "puzzle/HexGrid.h"
+#include "puzzle/LevelReader.h"
+#include "puzzle/PieceLift.h"
+#include "puzzle/PuzzleTags.h"
+#include "scenes/Palette.h"
+#include "scenes/PuzzleNote.h"
+#include "scenes/PuzzleView.h"
 #include "scenes/SceneNames.h"
 #include "scenes/Scenes.h"
 #include "scenes/UiFactory.h"
+#include "scenes/art/GameArt.h"
 
 namespace evolve {
+
+namespace {
+
+SceneObject* CellTemplate(Engine& engine, const char* name, const char* sprite, int layer) {
+    SceneObject* t = engine.CreateTemplate(name);
+    auto* sr = t->AddComponent<SpriteRenderer>();
+    sr->sprite = sprite;
+    sr->size = Vec2(hex::kCellWidth, hex::kCellHeight);
+    sr->sortingLayer = layer;
+    // Inside the hexagon, so a press between two cells never takes the neighbour.
+    t->AddComponent<BoxCollider2D>()->size = Vec2(8.0f, 7.0f);
+    return t;
+}
+
+// A button's operation, looked up through a checked reference at every click.
+std::function<void()> Bind(CanvasButtonHandler* handler, void (CanvasButtonHandler::*op)()) {
+    ObjectRef ref = &handler->Object();
+    return [ref, op] {
+        if (auto* c = ref.Get<CanvasButtonHandler>()) (c->*op)();
+    };
+}
+
+void WorldBackdrop(Engine& engine) {
+    SceneObject* bg = engine.CreateObject("PuzzleBackground");
+    bg->SetLocalPosition(Vec3(puzzleview::kCameraX, puzzleview::kCameraY, 5));
+    auto* sr = bg->AddComponent<SpriteRenderer>();
+    sr->sprite = sprites::kBgPuzzle;
+    sr->size = Vec2(2 * puzzleview::kHalfWidth + 2, 2 * puzzleview::kOrthographicSize + 2);
+    sr->sortingLayer = -100;
+
+    SceneObject* tray = engine.CreateObject("PieceTray");
+    tray->SetLocalPosition(Vec3(0, puzzleview::kTrayCentreY, 4));
+    auto* ts = tray->AddComponent<SpriteRenderer>();
+    ts->sprite = sprites::kTray;
+    ts->size = Vec2(2 * puzzleview::kHalfWidth - 2, puzzleview::kTrayHeight);
+    ts->sortingLayer = -50;
+}
+
+struct Hud {
+    SceneObject* title;
+    SceneObject* timer;
+    SceneObject* hint;
+};
+
+Hud TopBar(Engine& engine, SceneObject* canvas, CanvasButtonHandler* buttons) {
+    const Color gold = palette::kGold, sky{0.78f, 0.86f, 1, 1};
+    ui::Image(engine, canvas, "PuzzleTopBar", {{0.5f, 0}, {0, 0}, {540, 112}, {0.5f, 0}}, "panel",
+              {1, 1, 1, 0.9f});
+    ui::Button(engine, canvas, "HomeButton", {{0, 0}, {52, 52}, {76, 76}}, sprites::kIconHome, "",
+               Bind(buttons, &CanvasButtonHandler::OnHomeClick));
+    Hud hud{};
+    // Between the home button and the timer; titles of 22 letters still fit.
+    hud.title = ui::Text(engine, canvas, "CurrentLevelText", {{0.5f, 0}, {-4, 38}, {320, 50}},
+                         "Puzzle", 24, gold);
+    hud.title->GetComponent<Text>()->SetBold(true);
+    hud.hint = ui::Text(engine, canvas, "PuzzleHint", {{0.5f, 0}, {0, 82}, {340, 32}},
+                        "Drag every piece onto the red cells", 20, sky);
+    SceneObject* pill =
+        ui::Image(engine, canvas, "TimerBG", {{1, 0}, {-62, 52}, {100, 56}}, "bar_bg");
+    ui::Text(engine, pill, "TimerIcon", {{0, 0.5f}, {22, 0}, {30, 40}}, "⏱", 22, sky);
+    hud.timer = ui::Text(engine, pill, "Timer", {{0.5f, 0.5f}, {12, 0}, {64, 44}}, "0", 30);
+    hud.timer->GetComponent<Text>()->SetBold(true);
+    return hud;
+}
+
+struct EndPanel {
+    SceneObject* panel;
+    SceneObject* seconds;
+    SceneObject* next;
+};
+
+EndPanel EndLevelPanel(Engine& engine, SceneObject* canvas, CanvasButtonHandler* buttons) {
+    EndPanel p{};
+    p.panel = ui::Fill(engine, canvas, "EndLevel");
+    // Over the emptied tray, so the solved board stays in view; presses stay on the panel.
+    SceneObject* dim = ui::Backdrop(engine, p.panel, "EndLevelBackdrop");
+    dim->GetComponent<Image>()->color = Color{0, 0, 0, 0.2f};
+    SceneObject* window =
+        ui::Image(engine, p.panel, "EndLevelWindow", {{0.5f, 0.5f}, {0, 236}, {440, 380}},
+                  "panel", {1, 1, 1, 1}, true);
+    SceneObject* title = ui::Text(engine, window, "EndLevelTitle", {{0.5f, 0}, {0, 56}, {400, 60}},
+                                  "Puzzle solved!", 42, palette::kGold);
+    title->GetComponent<Text>()->SetBold(true);
+    ui::Text(engine, window, "EndLevelStars", {{0.5f, 0}, {0, 118}, {300, 56}}, "⭐ ⭐ ⭐", 40);
+    p.seconds = ui::Text(engine, window, "SecondsText", {{0.5f, 0}, {0, 172}, {400, 46}},
+                         "in 0 seconds", 30, {0.85f, 0.9f, 1, 1});
+    p.next = ui::Button(engine, window, "PlayNextBtn", {{0.5f, 1}, {0, -124}, {300, 72}}, "button",
+                        "Next puzzle", Bind(buttons, &CanvasButtonHandler::OnPlayClick), {}, 30);
+    ui::Button(engine, window, "RestartButton", {{0.5f, 1}, {0, -46}, {300, 60}}, "button",
+               "Play again", Bind(buttons, &CanvasButtonHandler::OnRestartClick), {0.6f, 0.8f, 1, 1}, 26);
+    return p;
+}
+
+void NoteWindow(Engine& engine, SceneObject* canvas, PuzzleNote* note, SceneObject* hint) {
+    SceneObject* window = ui::Image(engine, canvas, "PuzzleNote",
+                                    {{0.5f, 0.5f}, {0, -40}, {460, 240}}, "panel");
+    ui::Text(engine, window, "PuzzleNoteIcon", {{0.5f, 0}, {0, 60}, {100, 70}}, "🧩", 48);
+    SceneObject* text =
+        ui::Text(engine, window, "PuzzleNoteText", {{0.5f, 0}, {0, 160}, {400, 110}}, "", 28);
+    text->GetComponent<Text>()->SetWrap(true);
+    note->note = window;
+    note->noteText = text;
+    note->hint = hint;
+}
+
+}  // namespace
 
 void BuildPuzzleScene(Engine& engine) {
     SceneObject* cam = engine.CreateObject(names::kMainCamera);
     cam->SetTag(names::kMainCameraTag);
-    cam->SetLocalPosition(Vec3(0, 0, -10));
-    cam->AddComponent<Camera>();
-    ui::Canvas(engine, names::kCanvas);
+    cam->SetLocalPosition(Vec3(puzzleview::kCameraX, puzzleview::kCameraY, -10));
+    auto* camera = cam->AddComponent<Camera>();
+    camera->orthographicSize = puzzleview::kOrthographicSize;
+    camera->background = Color{0.08f, 0.09f, 0.2f, 1};
+    WorldBackdrop(engine);
+
+    engine.CreateObject(puzzletags::kBoardParent);
+    SceneObject* boardCell = CellTemplate(engine, "baseHexBoard", sprites::kHexSlot, 0);
+    SceneObject* pieceCell =
+        CellTemplate(engine, "baseHexPiece", sprites::kHexTile, PieceLift::kRestingLayer);
+
+    SceneObject* canvas = ui::Canvas(engine, names::kCanvas);
+    SceneObject* buttonsObject = engine.CreateObject("CanvasButtonHandler");
+    auto* buttons = buttonsObject->AddComponent<CanvasButtonHandler>();
+    Hud hud = TopBar(engine, canvas, buttons);
+    EndPanel end = EndLevelPanel(engine, canvas, buttons);
+
+    SceneObject* controller = engine.CreateObject("PuzzleController");
+    auto* reader = controller->AddComponent<LevelReader>();
+    reader->baseHexBoard = boardCell;
+    reader->baseHexPiece = pieceCell;
+    reader->currentLevelText = hud.title;
+    auto* play = controller->AddComponent<GamePlayController>();
+    play->timer = hud.timer;
+    play->endLevel = end.panel;
+    play->secondsText = end.seconds;
+    play->playNextBtn = end.next;
+    controller->AddComponent<PieceLift>();
+    NoteWindow(engine, canvas, controller->AddComponent<PuzzleNote>(), hud.hint);
 }
 
 }  // namespace evolve

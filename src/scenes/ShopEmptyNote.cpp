@@ -4,25 +4,28 @@
 
 namespace evolve {
 
-bool ShopEmptyNote::BuyListEmpty() const {
+int ShopEmptyNote::RowsInView() const {
     for (int k = 1; k <= kPoolCount; ++k) {
         const SceneObject* scroll = buyScroll[size_t(k)].Get();
         if (!scroll || !scroll->ActiveSelf()) continue;
+        int rows = 0;
         for (const SceneObject* content : scroll->Children()) {
             for (const SceneObject* row : content->Children()) {
-                if (row->ActiveSelf() && !row->IsDestroyed()) return false;
+                rows += row->ActiveSelf() && !row->IsDestroyed();
             }
         }
-        return true;
+        return rows;
     }
-    return false;
+    return -1;
 }
 
 void ShopEmptyNote::OnFrame() {
-    SceneObject* n = note.Get();
-    if (!n) return;
-    bool show = BuyListEmpty();
-    if (n->ActiveSelf() != show) n->SetActive(show);
+    int rows = RowsInView();
+    auto show = [](const ObjectRef& ref, bool on) {
+        if (SceneObject* o = ref.Get(); o && o->ActiveSelf() != on) o->SetActive(on);
+    };
+    show(note, rows == 0);
+    show(fewNote, rows >= 1 && rows <= kFewRows);
 }
 
 }  // namespace evolve

@@ -1,5 +1,7 @@
 #include "scenes/UiFactory.h"
 
+#include <algorithm>
+
 #include "engine/Engine.h"
 #include "scenes/Palette.h"
 
@@ -59,8 +61,15 @@ SceneObject* Text(Engine& engine, SceneObject* parent, const std::string& name, 
 SceneObject* Backdrop(Engine& engine, SceneObject* parent, const std::string& name) {
     SceneObject* o = Fill(engine, parent, name);
     auto* img = o->AddComponent<evolve::Image>();
-    img->color = palette::kBackdrop;  // no sprite: a plain colour edge to edge
+    img->color = Color{0, 0, 0, 0};
     img->raycastTarget = true;
+    // Dimmed below the top bar of the screen, wherever the parent sits.
+    SceneObject* dim = Fill(engine, o, name + "Dim");
+    float top = o->GetComponent<UiRect>()->ScreenRect().y;
+    dim->GetComponent<UiRect>()->margins.y = std::max(0.0f, kTopBarHeight - top);
+    auto* shade = dim->AddComponent<evolve::Image>();
+    shade->color = palette::kBackdrop;  // no sprite: a plain colour edge to edge
+    shade->raycastTarget = false;
     return o;
 }
 

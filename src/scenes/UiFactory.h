@@ -31,8 +31,11 @@ SceneObject* Image(Engine& engine, SceneObject* parent, const std::string& name,
 SceneObject* Text(Engine& engine, SceneObject* parent, const std::string& name, Place place,
                   const std::string& text, int fontSize = 28, Color color = {},
                   TextAlign align = TextAlign::Center);
-// A full-screen translucent plain colour that takes every press, so nothing reaches the board
-// while a panel or popup above it is open.
+// The HUD's top bar: the balances stay in view (and undimmed) while a panel is open.
+inline constexpr float kTopBarHeight = 165;
+
+// A full-screen plane that takes every press, so nothing reaches the board while a panel or
+// popup above it is open; it dims everything below the top bar (its child "...Dim").
 SceneObject* Backdrop(Engine& engine, SceneObject* parent, const std::string& name);
 // A button: an image that takes presses, with an optional label child named name + "Label".
 SceneObject* Button(Engine& engine, SceneObject* parent, const std::string& name, Place place,

@@ -1,38 +1,75 @@
 #pragma once
 
-#include <functional>
+#include <cstdint>
+#include <map>
+#include <memory>
 
 #include "engine/Component.h"
+#include "engine/ObjectRef.h"
+#include "platform/Ads.h"
+#include "platform/RewardedVideoOffer.h"
 
 namespace evolve {
 
-// The ads service's single rewarded-video object, as the game sees it. This one never loads:
-// it stands in until the ads service is wired in, so every video offer stays switched off.
-class RewardedVideo {
-public:
-    virtual ~RewardedVideo() = default;
-    virtual bool IsLoaded() const { return false; }
-    // Plays the loaded video; onReward runs if (and only if) the player earns the reward,
-    // possibly on the ads service's own thread.
-    virtual void Show(std::function<void()> onReward) { (void)onReward; }
-};
-
-// Runs the main scene's advertising. For now only the rewarded video that pays the offline
-// earnings: the manager on the same object asks whether a video is loaded and shows one.
-class AdController : public Component {
+// Runs the main scene's advertising: the bottom banner, an interstitial at every tenth counted
+// click, the rewarded videos (the offline earnings, or the three-diamond bonus) and the
+// limited-time ad button that is offered for 180 s after every 180 s while a video is ready.
+class AdController : public Component, public RewardedVideoOffer {
     EVOLVE_COMPONENT(AdController)
 public:
-    // The ads service's rewarded video; set at creation when the scene gives none.
-    RewardedVideo* rewardBasedVideo = nullptr;
+    static constexpr float kLimitedWait = 180;  // seconds hidden before the button is offered
+    static constexpr int kLimitedOffer = 180;   // seconds the button is offered
+
+    std::shared_ptr<ads::InterstitialAd> interstitial;
+    std::shared_ptr<ads::BannerView> bannerView;
+    ObjectRef limitedTimeAdBtn;  // shown while the limited-time offer runs
+    ObjectRef counter;           // its seconds left
+    bool started = false;
+    // The ads service's single rewarded-video object (taken from the service at creation).
+    ads::RewardBasedVideoAd* rewardBasedVideo = nullptr;
+    int32_t adcount = 0;
+
+    AdController() = default;
+    // A copy is a new controller: no handles, no showings, no subscription of its own.
+    AdController(const AdController& other);
 
     void OnCreate() override;
+    void OnFrame() override;
+    void OnDestroy() override;
 
-    // Plays the rewarded video whose reward pays the manager's amount (Manager::coinForAds).
-    void ShowRewardedAdForManager();
-    // The reward of a manager video: adds Manager::coinForAds to "coins".
+    void RequestBanner();
+    void RequestInterstitial();
+    void RequestRewardBasedVideo();
+    void ReqBanner() { RequestBanner(); }
+    void ReqVideoAd() { RequestInterstitial(); }
+    void ReqRewardedAd() { RequestRewardBasedVideo(); }
+    void ShowVideoAd();
+    void ShowRewardedAdForManager() override;
+    void ShowRewardedAdForGas();
     void HandleRewardBasedVideoRewardedForManager();
+    void HandleRewardBasedVideoRewardedForGas();
+    // Bound to the limited-time ad button.
+    void OnLimitedAdClicked();
+    // Bound to the buttons whose clicks count toward the interstitial.
+    void OnClick();
 
-    bool RewardedVideoLoaded() const { return rewardBasedVideo && rewardBasedVideo->IsLoaded(); }
+    bool RewardedVideoLoaded() const override;
+
+private:
+    enum class Purpose { Manager, Gas };
+
+    ads::AdsService* Service();
+    void Watch(ads::ShowingId showing, Purpose purpose);
+    // On the main thread: a reward of the service's event, for one showing.
+    void RewardArrived(ads::ShowingId showing);
+    Routine waitXSeconds(float x);
+    Routine LimitedAd();
+
+    // The showings whose reward has not come yet; a reward pays the purpose of its own showing,
+    // once.
+    std::map<ads::ShowingId, Purpose> watching_;
+    int subscription_ = 0;
+    bool missingLogged_ = false;
 };
 
 }  // namespace evolve

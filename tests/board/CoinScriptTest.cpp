@@ -105,6 +105,7 @@ TEST(CoinScript, OneReleaseOverAnObjectPaysItsRateOncePerBoardObjectAndStopsAllW
                                     w.Put(5, {-3, -3}, true)};
     w.Frame();
     int64_t before = w.Coins();
+    w.prefs.SetString("cps", "26");  // what the HUD shows
     w.parts.cpsText->GetComponent<Text>()->SetText("26");
     w.Tap({0, 0});
     EXPECT_EQ(w.Coins(), before + 3 * 2);
@@ -118,13 +119,48 @@ TEST(CoinScript, OneReleaseOverAnObjectPaysItsRateOncePerBoardObjectAndStopsAllW
     EXPECT_EQ(anchored, 3u + 3u);  // three income effects, three tap effects
 }
 
-TEST(CoinScript, TheRaisedNumberIsTheDigitsOfTheShownTextPlusTheRate) {
+// The raised number starts from the stored rate, not from the digits of the formatted text
+// ("1.500 M" is not 1500), and is written in the coin-amount format.
+TEST(CoinScript, TheRaisedNumberStartsFromTheStoredRateAndIsShownAsACoinAmount) {
+    struct Case {
+        const char* storedCps;
+        const char* shown;
+        int level;     // of the tapped object
+        int objects;   // on the board, so raises per release
+        const char* raised;
+    } cases[] = {
+        {"1500000", "1.500 M", 1, 1, "1.500 M"},  // not "1501"
+        {"12345", "12 K", 12, 1, "14 K"},          // not "2512"
+        {"3354000000", "3.354 B", 22, 2, "3.358 B"},
+        {"40", "40", 3, 3, "55"},
+        {"not a number", "0", 2, 1, "2"},
+    };
+    for (const Case& c : cases) {
+        BoardWorld w;
+        w.prefs.SetString("cps", c.storedCps);
+        for (int i = 0; i < c.objects; ++i) w.Put(c.level, {float(i) * 3 - 3, 0});
+        w.Frame();
+        w.parts.cpsText->GetComponent<Text>()->SetText(c.shown);
+        w.Tap({-3, 0});
+        EXPECT_EQ(CpsText(w), c.raised) << c.storedCps;
+    }
+}
+
+TEST(CoinScript, ASecondTapBeforeTheHudCatchesUpRaisesTheShownRaiseAgain) {
     BoardWorld w;
-    w.Put(1, {0, 0});
+    w.prefs.SetString("cps", "9000");
+    w.Put(4, {0, 0});
     w.Frame();
-    w.parts.cpsText->GetComponent<Text>()->SetText("1.500 M");
+    w.parts.cpsText->GetComponent<Text>()->SetText("9000");
     w.Tap({0, 0});
-    EXPECT_EQ(CpsText(w), "1501");
+    EXPECT_EQ(CpsText(w), "9010");
+    w.Tap({0, 0});
+    EXPECT_EQ(CpsText(w), "9020");
+    // Once the real figure is back, a tap starts from the stored rate again.
+    w.parts.cpsText->GetComponent<Text>()->SetText("9000");
+    w.prefs.SetString("cps", "9500");
+    w.Tap({0, 0});
+    EXPECT_EQ(CpsText(w), "9510");
 }
 
 // Beyond what a 32-bit number holds, the raised number keeps counting and then stops.

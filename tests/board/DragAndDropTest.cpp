@@ -108,9 +108,10 @@ TEST(DragAndDrop, DifferentLevelsLevelThirtyAndBubblesNeverMerge) {
         put(c.partnerLevel, {0, 0});
         ObjectRef dragged = put(c.draggedLevel, {-3, -6});
         w.Frame();
-        w.DropAt({-3, -6}, {0.5f, 0.5f});
+        // In merge reach, but not on top of the partner (that would move it aside).
+        w.DropAt({-3, -6}, {1.5f, 1.5f});
         EXPECT_NE(dragged.Get(), nullptr) << c.draggedLevel;
-        EXPECT_EQ(Vec2(dragged->Position()), Vec2(0.5f, 0.5f));
+        EXPECT_EQ(Vec2(dragged->Position()), Vec2(1.5f, 1.5f));
         EXPECT_EQ(w.Count(c.draggedLevel ? LevelTag(c.draggedLevel) : "Bubble"),
                   c.draggedLevel == c.partnerLevel ? 2u : 1u);
         EXPECT_EQ(DragAndDrop::diamondEarnCount, 0);

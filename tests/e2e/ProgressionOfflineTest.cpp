@@ -44,7 +44,8 @@ TEST(ProgressionOffline, AnAbsenceIsOfferedUpToTheCapAndCollectedOnce) {
                              dir.File("offer.json") + "\nclick CollectButton\ndump " +
                              dir.File("paid.json") + "\n" + Away(0) + "dump " +
                              dir.File("again.json") + "\n";
-        Result r = RunScript(dir, script);
+        // No ad fills: the video collect is not offered (the ads tests play the video).
+        Result r = RunScript(dir, script, "--ads-fill 0");
         ASSERT_EQ(r.exitCode, 0) << r.err;
         json offer = ReadJson(dir.File("offer.json"));
         json paid = ReadJson(dir.File("paid.json"));
@@ -53,7 +54,6 @@ TEST(ProgressionOffline, AnAbsenceIsOfferedUpToTheCapAndCollectedOnce) {
         EXPECT_EQ(Object(offer, "ManagerMenu").at("active"), true);
         EXPECT_EQ(Object(offer, "ManagerBGTrans").at("active"), true);
         EXPECT_EQ(Object(offer, "EarnedText").at("text"), c.text);
-        // Until the ads land there is no video: the video collect is not offered.
         EXPECT_EQ(Object(offer, "DoubleBtn").at("interactable"), false);
         EXPECT_EQ(offer.at("prefs").at("managerWorked"), 1);
         EXPECT_EQ(offer.at("prefs").at("quitDt"), "");

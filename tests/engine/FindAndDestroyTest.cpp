@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "HookLog.h"
+#include "engine/ParticleSystem.h"
 #include "support/TestWorld.h"
 
 namespace evolve::test {
@@ -160,6 +163,102 @@ TEST(Destroy, MarkedObjectGetsNoFurtherHooksInThatFrame) {
     world.Frame();
     EXPECT_THAT(log.LinesWithout({"fixed"}),
                 ElementsAre("First.frame", "First.destroy", "Second.destroy"));
+}
+
+// Every board object sweeps finished effects each frame; later sweeps in a frame look again
+// only at what may have changed. Each case leaves an effect that the first sweep had to keep
+// and a later sweep must take, beside one that plays throughout.
+TEST(Destroy, EveryEffectSweepTakesWhatAFullSweepWould) {
+    struct Case {
+        const char* name;
+        // Before the first sweep: the object the case is about (or none yet).
+        std::function<SceneObject*(Engine&)> before;
+        // Between the sweeps: the change; returns the object that must now go.
+        std::function<SceneObject*(TestWorld&, SceneObject*)> change;
+    };
+    auto playing = [](Engine& e, SceneObject* parent = nullptr) {
+        SceneObject* o = Tagged(e, "Effect", "particle", parent);
+        o->AddComponent<ParticleSystem>()->Play();
+        return o;
+    };
+    auto finished = [](Engine& e, SceneObject* parent = nullptr) {
+        SceneObject* o = Tagged(e, "Effect", "particle", parent);
+        o->AddComponent<ParticleSystem>();  // never played
+        return o;
+    };
+    const Case cases[] = {
+        {"stopped by hand", [&](Engine& e) { return playing(e); },
+         [](TestWorld&, SceneObject* o) {
+             o->GetComponent<ParticleSystem>()->Stop();
+             return o;
+         }},
+        {"switched on",
+         [&](Engine& e) {
+             SceneObject* o = finished(e);
+             o->SetActive(false);
+             return o;
+         },
+         [](TestWorld&, SceneObject* o) {
+             o->SetActive(true);
+             return o;
+         }},
+        {"its parent switched on",
+         [&](Engine& e) {
+             SceneObject* parent = e.CreateObject("Anchor");
+             parent->SetActive(false);
+             return finished(e, parent);
+         },
+         [](TestWorld&, SceneObject* o) {
+             o->Parent()->SetActive(true);
+             return o;
+         }},
+        {"moved under an active parent",
+         [&](Engine& e) {
+             SceneObject* parent = e.CreateObject("Anchor");
+             parent->SetActive(false);
+             return finished(e, parent);
+         },
+         [](TestWorld& w, SceneObject* o) {
+             o->SetParent(w.engine.CreateObject("Shown"), true);
+             return o;
+         }},
+        {"an older object retagged", [](Engine& e) { return e.CreateObject("Plain"); },
+         [](TestWorld&, SceneObject* o) {
+             o->SetTag("particle");
+             return o;
+         }},
+        {"made after the first sweep", [](Engine&) { return nullptr; },
+         [&](TestWorld& w, SceneObject*) { return finished(w.engine); }},
+        {"its time ran out",
+         [&](Engine& e) {
+             SceneObject* o = playing(e);
+             o->GetComponent<ParticleSystem>()->duration = 0.01;
+             return o;
+         },
+         [](TestWorld& w, SceneObject* o) {
+             w.Frame();
+             return o;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWorld world;
+        Engine& e = world.engine;
+        world.Frame();
+        // The tag's list comes and goes with its objects: the case may start without one.
+        SceneObject* target = c.before(e);
+        e.DestroyStoppedEffects("particle");
+        if (target) {
+            EXPECT_FALSE(target->IsDestroyed()) << "the first sweep keeps it";
+        }
+        SceneObject* keeper = playing(e);
+        e.DestroyStoppedEffects("particle");
+        target = c.change(world, target);
+        e.DestroyStoppedEffects("particle");
+        EXPECT_TRUE(target->IsDestroyed());
+        EXPECT_FALSE(keeper->IsDestroyed());
+        EXPECT_EQ(e.CountByTag("particle"), 1u);
+    }
 }
 
 TEST(ObjectRefs, ReusedSlotNeverResolvesAnOldReference) {

@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"NotFound", "404", "/api", false, 404, "HTTP 404"},
         ModeCase{"ServerError", "500", "/api", false, 500, "HTTP 500"},
         ModeCase{"Truncated", "truncated", "/api", false, 200, "bytes remaining"},
-        ModeCase{"NotHttp", "not-http", "/api", false, 0, ""},
+        ModeCase{"NotHttp", "not-http", "/api", false, 0, "answer is not HTTP"},
         ModeCase{"HugeChunked", "huge", "/api", false, 200, "body larger than 1048576 bytes"},
         ModeCase{"HugeWithLength", "huge-length", "/api", false, 200,
                  "body larger than 1048576 bytes"},

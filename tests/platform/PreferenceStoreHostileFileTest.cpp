@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "StoreFileTools.h"
+#include "platform/Amount.h"
 #include "platform/PreferenceStore.h"
 
 namespace evolve::test {
@@ -63,8 +64,11 @@ TEST(PreferenceStoreHostileFile, AValueOfTheOtherTypeIsConvertedWhereCleanAndMis
             EXPECT_TRUE(s.HasKey(c.key));
             if (c.readAsInt)
                 EXPECT_EQ(s.GetInt(c.key), c.expectedInt);
-            else
+            else {
                 EXPECT_EQ(s.GetString(c.key), c.expectedText);
+                // The amount read (cached once published) sees the same converted number.
+                EXPECT_EQ(s.GetAmount(c.key), ParseAmount(c.expectedText));
+            }
         }
     }
     const std::string all = log.All();

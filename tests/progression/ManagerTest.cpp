@@ -4,27 +4,22 @@
 
 #include "ProgressionWorld.h"
 #include "progression/Manager.h"
-#include "services/AdController.h"
+#include "support/FakeAds.h"
 #include "support/LogCapture.h"
 
 namespace evolve::test {
 namespace {
 
-class LoadedVideo : public RewardedVideo {
-public:
-    bool IsLoaded() const override { return true; }
-    void Show(std::function<void()> onReward) override {
-        ++shows;
-        for (int i = 0; i < rewards; ++i) onReward();
-    }
-    int rewards = 1;  // how often the service reports the reward of one showing
-    int shows = 0;
-};
-
 // The manager is on from level 11.
 struct ManagerWorld : ProgressionWorld {
     // The unlocking switches the manager on in the first frame; it starts in the next.
-    ManagerWorld() : ProgressionWorld(11) { Frame(); }
+    // ads: the ads service the scene's ads controller takes at creation (none by default).
+    explicit ManagerWorld(ads::AdsService* ads = nullptr)
+        : ProgressionWorld(11, 0, [ads](Engine& e) {
+              if (ads) e.SetService(ads);
+          }) {
+        Frame();
+    }
     Manager& M() { return *ctx.gameController->GetComponent<Manager>(); }
     void Away(int64_t seconds) {
         engine.QueueFocus(false);
@@ -43,13 +38,18 @@ TEST(Manager, PaysTheAbsenceUpToTheHoursCap) {
         int64_t away;
         int64_t offered;
         const char* text;
+        const char* line;  // the line that says what was paid for
     };
     const Case cases[] = {
-        {10, 1, 2 * 3600 + 30 * 60, 36000, "36 K"},  // 2 whole hours pass the cap of 1
-        {10, 1, 1 * 3600 + 30 * 60, 54000, "54 K"},  // 1 hour is not above the cap
-        {10, 24, 26 * 3600 + 10 * 60, 864000, "864 K"},
-        {10, 120, 3 * 86400 + 5 * 60, (72 * 3600 + 5 * 60) * 10, "2.595 M"},
-        {7, 5, 5 * 60 + 59, 2100, "2100"},  // seconds are dropped
+        // 2 whole hours pass the cap of 1
+        {10, 1, 2 * 3600 + 3 * 60, 36000, "36 K", "Away 2 h 03 min, paid for 1 h"},
+        // 1 hour is not above the cap
+        {10, 1, 1 * 3600 + 30 * 60, 54000, "54 K", "Away 1 h 30 min, paid for 1 h 30 min"},
+        {10, 24, 26 * 3600 + 10 * 60, 864000, "864 K", "Away 26 h 10 min, paid for 24 h"},
+        {10, 120, 3 * 86400 + 5 * 60, (72 * 3600 + 5 * 60) * 10, "2.595 M",
+         "Away 72 h 05 min, paid for 72 h 05 min"},
+        {7, 5, 5 * 60 + 59, 2100, "2100", "Away 5 min, paid for 5 min"},  // seconds are dropped
+        {10, 2, 2 * 3600, 72000, "72 K", "Away 2 h 00 min, paid for 2 h"},
     };
     for (const Case& c : cases) {
         ManagerWorld w;
@@ -61,6 +61,7 @@ TEST(Manager, PaysTheAbsenceUpToTheHoursCap) {
         ASSERT_TRUE(w.Offered());
         EXPECT_EQ(w.M().coinEarned, c.offered);
         EXPECT_EQ(w.TextOf("EarnedText"), c.text);
+        EXPECT_EQ(w.TextOf("AwayText"), c.line);
         EXPECT_EQ(w.prefs.GetInt("managerWorked"), 1);
         EXPECT_EQ(w.prefs.GetString("quitDt"), "");
         ASSERT_TRUE(w.Click("CollectButton"));
@@ -211,6 +212,9 @@ TEST(Manager, WithoutAVideoTheVideoCollectLeavesTheAmountOnOffer) {
     w.Away(3600);
     ASSERT_TRUE(w.Offered());
     EXPECT_FALSE(w.FindAny("DoubleBtn")->GetComponent<Button>()->interactable);
+    // The dimmed button says why it is off.
+    EXPECT_TRUE(w.Active("VideoNote"));
+    EXPECT_EQ(w.TextOf("VideoNote"), "No video ready right now");
     // Even a call that bypasses the switched-off button keeps the offer.
     w.M().DoubleCollectClick();
     EXPECT_TRUE(w.Active("ManagerMenu"));
@@ -222,18 +226,19 @@ TEST(Manager, WithoutAVideoTheVideoCollectLeavesTheAmountOnOffer) {
 TEST(Manager, AVideoCollectPaysTheAmountOnceWhenTheRewardArrives) {
     // No reward, one, and a service that reports the same reward twice.
     for (int rewards : {1, 0, 2}) {
-        ManagerWorld w;
-        LoadedVideo video;
-        video.rewards = rewards;
-        w.ctx.gameController->GetComponent<AdController>()->rewardBasedVideo = &video;
+        FakeAds ads;
+        ManagerWorld w(&ads);
         w.prefs.SetString("cps", "10");
         w.prefs.SetInt("manager", 24);
         w.SetCoins(100);
         w.Away(3600);
         ASSERT_TRUE(w.FindAny("DoubleBtn")->GetComponent<Button>()->interactable);
+        EXPECT_FALSE(w.Active("VideoNote"));
         ASSERT_TRUE(w.Click("DoubleBtn"));
+        ASSERT_EQ(ads.video.shows, 1);
+        // The service reports the reward of that showing (from its own thread) this often.
+        for (int i = 0; i < rewards; ++i) ads.video.Reward(1);
         w.Frames(2);  // the reward reaches the store through the main-thread queue
-        EXPECT_EQ(video.shows, 1);
         EXPECT_EQ(w.Coins(), rewards > 0 ? 100 + 36000 : 100) << rewards;
         EXPECT_EQ(Manager::coinForAds, 36000);
         EXPECT_FALSE(w.Active("ManagerMenu"));

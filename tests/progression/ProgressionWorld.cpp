@@ -13,7 +13,9 @@
 
 namespace evolve::test {
 
-ProgressionWorld::ProgressionWorld(int maxLevel, float cameraX) {
+ProgressionWorld::ProgressionWorld(int maxLevel, float cameraX,
+                                   const std::function<void(Engine&)>& setUp) {
+    if (setUp) setUp(engine);
     WriteFirstLaunchDefaults(prefs);
     prefs.SetInt("maxLevel", maxLevel);
     ctx.camera = engine.CreateObject(names::kMainCamera);

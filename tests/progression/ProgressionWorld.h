@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "scenes/MainSceneParts.h"
@@ -13,7 +14,9 @@ namespace evolve::test {
 class ProgressionWorld : public TestWorld {
 public:
     // cameraX: where the scene starts the main camera (pool 1 unless a test says otherwise).
-    explicit ProgressionWorld(int maxLevel = -1, float cameraX = 0);
+    // setUp runs before the scene is built (services the components take at creation).
+    explicit ProgressionWorld(int maxLevel = -1, float cameraX = 0,
+                              const std::function<void(Engine&)>& setUp = {});
 
     MainSceneContext ctx;
 

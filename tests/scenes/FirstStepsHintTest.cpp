@@ -94,9 +94,10 @@ TEST(FirstStepsHint, ATapOnTheBubbleUnderTheHintBreaksItAndTheMergeHintFollows) 
     EXPECT_EQ(w.prefs.GetInt("maxLevel"), 1);
     w.Frame();
     EXPECT_FALSE(w.Shown("TapBubbleHint"));
-    EXPECT_TRUE(w.Shown("DragHint"));
-    // Under the unlock popup, and still there once it is closed.
+    // The unlock popup is open: the merge hint waits for it instead of peeking out around it.
+    EXPECT_FALSE(w.Shown("DragHint"));
     ASSERT_TRUE(w.Click("CloseUnlocked"));
+    w.Frame();
     ASSERT_TRUE(w.Shown("DragHint"));
     EXPECT_EQ(w.engine.Ui().HitTest(w.RectOf("DragHint").Center()), nullptr);
 }

@@ -8,6 +8,7 @@
 #include "engine/Art.h"
 #include "scenes/art/GameArt.h"
 #include "scenes/art/GameSounds.h"
+#include "scenes/art/SvgSources.h"
 
 namespace evolve {
 namespace {
@@ -22,7 +23,8 @@ TEST(GameArt, EverySpriteNameTheScenesUseIsDefined) {
         sprites::kIconMap,   sprites::kIconSettings, sprites::kIconClose,   sprites::kIconSound,
         sprites::kIconMusic, sprites::kIconPuzzle,   sprites::kIconHome,    sprites::kIconVideo,
         sprites::kIconLock,  sprites::kCover,        sprites::kBgLoading,   sprites::kRing,
-        sprites::kIcon,      sprites::kSoundOn,      sprites::kSoundOff,    sprites::kMusicOn,
+        sprites::kIcon,      sprites::kHexSlot,      sprites::kHexTile,     sprites::kBgPuzzle,
+        sprites::kTray,      sprites::kSoundOn,      sprites::kSoundOff,    sprites::kMusicOn,
         sprites::kMusicOff};
     for (int level = 1; level <= 30; ++level) names.push_back("level" + std::to_string(level));
     for (int pool = 1; pool <= 5; ++pool) names.push_back("pool" + std::to_string(pool));
@@ -33,10 +35,20 @@ TEST(GameArt, EverySpriteNameTheScenesUseIsDefined) {
     EXPECT_EQ(sprites::Pool(9), "pool5");
 }
 
-TEST(GameArt, EachLevelShowsADifferentVehicle) {
-    for (int a = 1; a <= 30; ++a)
-        for (int b = a + 1; b <= 30; ++b)
-            EXPECT_STRNE(sprites::LevelEmoji(a), sprites::LevelEmoji(b)) << a << " " << b;
+TEST(GameArt, EachLevelShowsADifferentVehicleDrawing) {
+    ArtLibrary art;
+    FillGameArt(art);
+    for (int a = 1; a <= 30; ++a) {
+        const std::string& svg = art.Sprite(sprites::Level(a))->svg;
+        ASSERT_FALSE(svg.empty()) << a;
+        EXPECT_EQ(art.Sprite(sprites::Level(a))->label, std::to_string(a));
+        for (int b = a + 1; b <= 30; ++b) EXPECT_NE(svg, art.Sprite(sprites::Level(b))->svg) << a << " " << b;
+    }
+    for (const char* name : {sprites::kBubble, sprites::kEngineer, sprites::kCoin, sprites::kDiamond,
+                             "pool1", "pool2", "pool3", "pool4", "pool5"}) {
+        EXPECT_FALSE(art.Sprite(name)->svg.empty()) << name;
+    }
+    EXPECT_TRUE(FindSvg("no-such-drawing").empty());
 }
 
 TEST(GameSounds, EverySoundIsAudibleAndAsLongAsItsClipSays) {

@@ -92,6 +92,22 @@ TEST(MainSceneLayout, EveryButtonInViewIsThumbSizedAtEveryStageAndInEveryPanel) 
     }
 }
 
+// Two buttons that overlap take each other's presses (the one drawn on top wins).
+TEST(MainSceneLayout, NoTwoButtonsInViewOverlapAtAnyStage) {
+    for (int stage : kStages) {
+        LayoutWorld w(stage);
+        std::vector<SceneObject*> buttons;
+        for (SceneObject* o : w.engine.Objects())
+            if (o->GetComponent<Button>() && o->ActiveInHierarchy()) buttons.push_back(o);
+        for (size_t i = 0; i < buttons.size(); ++i)
+            for (size_t j = i + 1; j < buttons.size(); ++j)
+                EXPECT_FALSE(Overlap(buttons[i]->GetComponent<UiRect>()->ScreenRect(),
+                                     buttons[j]->GetComponent<UiRect>()->ScreenRect()))
+                    << "maxLevel " << stage << ": " << buttons[i]->Name() << " and "
+                    << buttons[j]->Name();
+    }
+}
+
 TEST(MainSceneLayout, HudFiguresKeepApartInsideTheTopBarWithRoomForTheirLongestText) {
     LayoutWorld w(25);
     const Rect bar = w.RectOf("TopBar");

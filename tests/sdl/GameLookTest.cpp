@@ -9,9 +9,12 @@
 #include "engine/sdl/OffscreenRenderer.h"
 #include "engine/sdl/PixelBuffer.h"
 #include "engine/sdl/SpriteBaker.h"
+#include "engine/sdl/SvgRaster.h"
 #include "engine/sdl/TextRaster.h"
 #include "scenes/Scenes.h"
 #include "scenes/art/GameArt.h"
+#include "scenes/art/SvgSources.h"
+#include "support/LogCapture.h"
 #include "support/TestWorld.h"
 
 namespace evolve {
@@ -127,6 +130,37 @@ TEST(GameArt, EachLevelHasItsOwnNumberedPicture) {
             EXPECT_GT(differ, 64 * 64 / 4) << "levels " << i + 1 << " and " << j + 1;
         }
     }
+}
+
+// Every drawing under data/art parses and fills its frame: a file the rasteriser cannot read
+// would silently show the stand-in shape instead.
+TEST(GameArt, EveryDrawingRasterisesAtTheSizeAsked) {
+    ASSERT_GE(SvgSources().size(), 39u);  // 30 vehicles, bubble, engineer, coin, diamond, 5 pools
+    for (const SvgSource& s : SvgSources()) {
+        SCOPED_TRACE(std::string(s.name));
+        for (auto [w, h] : {std::pair{64, 64}, std::pair{150, 90}}) {
+            PixelBuffer px = RasteriseSvg(s.text, w, h);
+            ASSERT_EQ(px.width, w);
+            ASSERT_EQ(px.height, h);
+            int visible = 0;
+            for (uint32_t p : px.pixels) visible += (p >> 24) > 32;
+            EXPECT_GT(visible, w * h / 8);
+        }
+    }
+}
+
+TEST(GameArt, ADrawingThatDoesNotParseShowsItsStandInShapeAndSaysSo) {
+    test::LogCapture log;
+    TextRaster text;
+    SpriteArt art;
+    art.shape = ArtShape::Circle;
+    art.fill = art.fill2 = Color{1, 0, 0, 1};
+    SpriteArt broken = art;
+    broken.svg = "<svg this is not";
+    EXPECT_TRUE(RasteriseSvg(broken.svg, 32, 32).Empty());
+    PixelBuffer fallback = BakeSprite(broken, 32, 32, 1, text);
+    EXPECT_EQ(fallback.pixels, BakeSprite(art, 32, 32, 1, text).pixels);
+    EXPECT_TRUE(log.Contains({"Art:", "does not parse"}));
 }
 
 }  // namespace

@@ -319,6 +319,31 @@ TEST_F(PainterTest, AScrollViewShowsOnlyWhatLiesInsideIt) {
     EXPECT_TRUE(IsBackground(270, 350));
 }
 
+TEST_F(PainterTest, AFadeDimsItsWholeTreeAndFadesOnOneBranchMultiply) {
+    SceneObject* group = Ui("group", Vec2(270, 300), Vec2(400, 400));
+    auto* fade = group->AddComponent<UiFade>();
+    group->AddComponent<Image>()->color = Color{0, 0, 0, 0};  // a clear plane that takes presses
+    Picture(Vec2(100, 100), Vec2(80, 80), kRed, group);  // screen (170, 200)
+    SceneObject* inner = Ui("inner", Vec2(300, 300), Vec2(200, 200), group);
+    inner->AddComponent<UiFade>()->alpha = 0.5f;
+    Picture(Vec2(100, 100), Vec2(80, 80), kBlue, inner);  // screen (370, 400)
+    Picture(Vec2(100, 700), Vec2(80, 80), kRed);  // outside the group
+    struct Case {
+        float alpha;
+        float red, blue;  // the colour expected at each picture's centre
+    };
+    for (const Case& c : {Case{1, 1, 0.5f}, Case{0.5f, 0.5f, 0.25f}, Case{0, 0, 0}}) {
+        SCOPED_TRACE(c.alpha);
+        fade->alpha = c.alpha;
+        Render();
+        EXPECT_NEAR(At(170, 200).r, c.red, 0.02f);
+        EXPECT_NEAR(At(370, 400).b, c.blue, 0.02f);
+        EXPECT_EQ(At(100, 700), kRed);
+    }
+    // Faded out, the tree still takes the pointer.
+    EXPECT_EQ(world.engine.Ui().HitTest(Vec2(270, 300)), group);
+}
+
 TEST_F(PainterTest, ARawImageShowsTheLatestPixelsUnderItsKey) {
     auto* raw = Ui("picture", Vec2(270, 480), Vec2(100, 100))->AddComponent<RawImage>();
     raw->texture = "promo";

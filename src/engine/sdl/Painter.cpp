@@ -230,6 +230,9 @@ void Painter::DrawUi(Engine& engine) {
         bool drawRaw = raw && raw->Enabled();
         bool drawText = text && text->Enabled() && !text->GetText().empty();
         if (!drawImage && !drawRaw && !drawText) continue;
+        // In few steps, so a fade makes few textures.
+        float fade = std::round(FadeOf(*o) * 16) / 16;
+        if (fade <= 0) continue;
         Rect rect = r->ScreenRect();
         // Scroll views show only what lies inside them.
         Rect clip = screen;
@@ -257,10 +260,11 @@ void Painter::DrawUi(Engine& engine) {
                 else if (b == pressed_)
                     c = Darker(c, 0.72f);
             }
+            c.a *= fade;
             DrawImage(*image, rect, c);
         }
-        if (drawRaw) DrawRaw(*raw, rect);
-        if (drawText) DrawText(*text, *o, rect);
+        if (drawRaw) DrawRaw(*raw, rect, fade);
+        if (drawText) DrawText(*text, *o, rect, fade);
     }
 }
 
@@ -339,9 +343,9 @@ void Painter::DrawRadial(SDL_Texture* texture, const SDL_FRect& dst, float fill)
     ++stats_.draws;
 }
 
-void Painter::DrawRaw(const RawImage& raw, const Rect& rect) {
+void Painter::DrawRaw(const RawImage& raw, const Rect& rect, float fade) {
     const TextureArt* t = art_ ? art_->Texture(raw.texture) : nullptr;
-    if (!t || raw.color.a <= 0.002f) return;
+    if (!t || raw.color.a * fade <= 0.002f) return;
     RawEntry& e = raws_[raw.texture];
     if (!e.tex.texture || e.version != t->version) {
         if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
@@ -360,14 +364,16 @@ void Painter::DrawRaw(const RawImage& raw, const Rect& rect) {
     if (!e.tex.texture) return;
     auto byte = [](float v) { return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
     SDL_SetTextureColorMod(e.tex.texture, byte(raw.color.r), byte(raw.color.g), byte(raw.color.b));
-    SDL_SetTextureAlphaMod(e.tex.texture, byte(raw.color.a));
+    SDL_SetTextureAlphaMod(e.tex.texture, byte(raw.color.a * fade));
     SDL_FRect dst{rect.x, rect.y, rect.w, rect.h};
     SDL_RenderCopyF(renderer_, e.tex.texture, nullptr, &dst);
     ++stats_.draws;
 }
 
-void Painter::DrawText(const Text& text, const SceneObject& object, const Rect& rect) {
+void Painter::DrawText(const Text& text, const SceneObject& object, const Rect& rect,
+                       float fade) {
     Color c = text.GetColor();
+    c.a *= fade;
     if (c.a <= 0.002f) return;
     TextStyle style;
     style.pixelSize = std::max(1, int(std::lround(float(text.FontSize()) * scale_)));

@@ -73,8 +73,8 @@ private:
     void DrawUi(Engine& engine);
     void DrawImage(const Image& image, const Rect& rect, Color color);
     void DrawRadial(SDL_Texture* texture, const SDL_FRect& dst, float fill);
-    void DrawRaw(const RawImage& raw, const Rect& rect);
-    void DrawText(const Text& text, const SceneObject& object, const Rect& rect);
+    void DrawRaw(const RawImage& raw, const Rect& rect, float fade);
+    void DrawText(const Text& text, const SceneObject& object, const Rect& rect, float fade);
     // Copies a texture of exactly w x h device pixels centred at a canvas point.
     void Blit(SDL_Texture* texture, int w, int h, Vec2 centre, double angle = 0,
               SDL_RendererFlip flip = SDL_FLIP_NONE);

@@ -214,6 +214,29 @@ void PaintDiamond(PixelBuffer& out, const SpriteArt& art, float unit) {
     });
 }
 
+// Corner to corner across the picture, so neighbouring hexagons meet edge to edge; the rim
+// (outline colour) and a light upper bevel make each cell read on its own.
+void PaintHexagon(PixelBuffer& out, const SpriteArt& art, float unit) {
+    float w = float(out.width), h = float(out.height);
+    const Vec2 v[6] = {{0.25f * w, 0.5f},      {0.75f * w, 0.5f},     {w - 0.5f, 0.5f * h},
+                       {0.75f * w, h - 0.5f}, {0.25f * w, h - 0.5f}, {0.5f, 0.5f * h}};
+    float ow = art.outline.a > 0 ? std::max(1.0f, art.outlineWidth * unit) : 0;
+    float bevel = std::max(1.5f, 0.09f * h);
+    EachPixel(out, [&](Vec2 p) {
+        float d = SdConvex(p, v);
+        float cover = Cover(d);
+        if (cover <= 0) return kClear;
+        Color col = Mix(art.fill, art.fill2, p.y / h);
+        // Inside the rim: lighter towards the top edges, darker towards the bottom ones.
+        float edge = std::clamp(1.0f + (d + ow) / bevel, 0.0f, 1.0f);
+        col = p.y < 0.5f * h ? Lighter(col, 0.35f * edge) : Scaled(col, 1.0f - 0.25f * edge);
+        col = Lighter(col, 0.3f * Highlight(p, Vec2(0.38f * w, 0.3f * h), 0.3f * w));
+        if (ow > 0) col = Mix(art.outline, col, Cover(d + ow));
+        col.a *= cover;
+        return col;
+    });
+}
+
 struct Layer {
     float d;
     Color color;
@@ -413,6 +436,9 @@ void PaintShape(PixelBuffer& out, ArtShape shape, const SpriteArt& art, float un
             break;
         case ArtShape::Vehicle:
             PaintVehicle(out, art, unit);
+            break;
+        case ArtShape::Hexagon:
+            PaintHexagon(out, art, unit);
             break;
     }
 }

@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "platform/Log.h"
 
 #include "engine/sdl/ShapePainter.h"
+#include "engine/sdl/SvgRaster.h"
 #include "engine/sdl/TextRaster.h"
 
 namespace evolve {
@@ -26,8 +32,9 @@ void PaintLabel(PixelBuffer& out, const SpriteArt& art, TextRaster& text) {
         BlendCentred(out, text.Render(art.label, style), out.width * 0.5f, out.height * 0.5f);
         return;
     }
-    // A round badge in the lower right corner, big enough for two digits.
-    int r = std::max(6, int(std::lround(side * 0.23f)));
+    // A round badge in the upper right corner, big enough for two digits: the vehicles stand
+    // on the lower half of their disc, so the number hides none of them.
+    int r = std::max(6, int(std::lround(side * 0.21f)));
     SpriteArt badge;
     badge.shape = ArtShape::Circle;
     badge.fill = badge.fill2 = art.badgeColor;
@@ -38,7 +45,17 @@ void PaintLabel(PixelBuffer& out, const SpriteArt& art, TextRaster& text) {
     style.pixelSize = std::max(6, int(std::lround(r * (art.label.size() > 1 ? 1.05f : 1.25f))));
     style.outline = false;
     BlendCentred(disc, text.Render(art.label, style), float(r), float(r) * 0.98f);
-    BlendOver(out, disc, out.width - 2 * r, out.height - 2 * r);
+    BlendOver(out, disc, out.width - 2 * r, 0);
+}
+
+// A drawing that does not parse falls back to its shape; said once per document.
+void ReportBadSvg(const std::string& svg) {
+    static std::mutex mutex;
+    static std::set<std::string> reported;
+    std::lock_guard lock(mutex);
+    if (!reported.insert(svg).second) return;
+    Log::Error("Art: a drawing does not parse as SVG (" + std::to_string(svg.size()) +
+               " bytes, starting " + Log::Sanitize(svg.substr(0, 40)) + "); its shape is drawn");
 }
 
 }  // namespace
@@ -50,8 +67,18 @@ PixelBuffer BakeSprite(const SpriteArt& art, int width, int height, float canvas
     float unit = art.fixedBorder
                      ? canvasScale
                      : std::min(float(width) / float(art.width), float(height) / float(art.height));
-    PaintShape(out, art.shape, art, unit);
-    if (!art.emoji.empty()) {
+    bool drawn = false;
+    if (!art.svg.empty()) {
+        PixelBuffer picture = RasteriseSvg(art.svg, width, height);
+        if (!picture.Empty()) {
+            out = std::move(picture);
+            drawn = true;
+        } else {
+            ReportBadSvg(art.svg);
+        }
+    }
+    if (!drawn) PaintShape(out, art.shape, art, unit);
+    if (!drawn && !art.emoji.empty()) {
         int side = std::max(1, int(std::lround(std::min(width, height) * art.emojiScale)));
         PixelBuffer emoji = text.Emoji(art.emoji, side);
         if (emoji.Empty()) {

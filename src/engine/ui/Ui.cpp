@@ -122,6 +122,14 @@ bool InsideClips(const SceneObject* o, Vec2 p) {
 
 }  // namespace
 
+float FadeOf(const SceneObject& object) {
+    float alpha = 1;
+    for (const SceneObject* o = &object; o; o = o->Parent()) {
+        if (const UiFade* f = o->GetComponent<UiFade>(); f && f->Enabled()) alpha *= f->alpha;
+    }
+    return alpha < 0 ? 0 : (alpha > 1 ? 1 : alpha);
+}
+
 std::vector<SceneObject*> UiSystem::DrawOrder() const {
     std::vector<std::pair<int, SceneObject*>> canvases;
     for (SceneObject* o : engine_.Objects()) {

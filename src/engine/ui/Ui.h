@@ -108,6 +108,17 @@ public:
     bool raycastTarget = true;
 };
 
+// Multiplies the opacity of everything drawn in its tree (its own object included); several
+// on one branch multiply. A faded-out tree still takes presses: this is a look, not a switch.
+class UiFade : public Component {
+    EVOLVE_COMPONENT(UiFade)
+public:
+    float alpha = 1;
+};
+
+// The product of the UiFade alphas on the object and its parents, clamped to 0..1.
+float FadeOf(const SceneObject& object);
+
 // A button. enabled false or interactable false: taps do nothing. onClick runs on release
 // over the same button that took the press.
 class Button : public Component {

@@ -6,19 +6,12 @@
 
 #include "economy/Levels.h"
 #include "scenes/art/GameSounds.h"
+#include "scenes/art/SvgSources.h"
+#include "platform/Log.h"
 
 namespace evolve {
 
 namespace {
-
-// From a stone wheel to a rocket; each picture differs from its neighbours.
-constexpr std::array<const char*, kLevelCount> kLevelEmoji{
-    "🛞", "🛒", "🪨", "🏇",    "🐎",    "🛺",  // stone wheel .. tricycle
-    "🚲",    "🛴", "🛵", "🏍", "🚗",    "🚕",     // bicycle .. taxi
-    "🚙",    "🚘",    "🛻", "🚖",    "🚌",    "🚍",     // coupe .. limousine
-    "🚐",    "🚓",    "🚎",    "🚛",    "🏎", "🚔",     // van .. supercar
-    "🚚",    "🛸", "🚡",    "🚠",    "🚁",    "🚀",     // armoured car .. rocket
-};
 
 Color Hsv(float h, float s, float v, float a = 1) {
     h = std::fmod(h, 360.0f) / 60.0f;
@@ -76,14 +69,25 @@ SpriteArt Backdrop(Color top, Color bottom, ArtPattern pattern, Color patternCol
     return a;
 }
 
+// The drawing's document; a missing one is logged and the recipe's shape is drawn instead.
+std::string Drawing(std::string_view name) {
+    std::string_view svg = FindSvg(name);
+    if (svg.empty()) Log::Error("Art: no drawing " + std::string(name) + ".svg; a shape stands in");
+    return std::string(svg);
+}
+
+std::string LevelDrawingName(int level) {
+    return (level < 10 ? "level0" : "level") + std::to_string(level);
+}
+
 void AddLevels(ArtLibrary& art) {
     for (int level = 1; level <= kLevelCount; ++level) {
-        // Golden-angle hues: neighbouring levels never share a colour.
+        // Golden-angle hues: neighbouring levels never share a colour (the disc and badge of
+        // the stand-in shape when a drawing is missing).
         float hue = std::fmod(20.0f + 137.5f * float(level - 1), 360.0f);
         SpriteArt a = Shape(ArtShape::Circle, Hsv(hue, 0.35f, 1.0f), Hsv(hue, 0.7f, 0.82f),
                             Color{1, 1, 1, 0.95f}, 5);
-        a.emoji = sprites::LevelEmoji(level);
-        a.emojiScale = 0.7f;
+        a.svg = Drawing(LevelDrawingName(level));
         a.fallback = ArtShape::Vehicle;
         a.label = std::to_string(level);
         a.badgeColor = Hsv(hue, 0.85f, 0.45f, 0.95f);
@@ -92,28 +96,35 @@ void AddLevels(ArtLibrary& art) {
 }
 
 void AddPools(ArtLibrary& art) {
-    art.AddSprite("pool1", Backdrop({0.62f, 0.86f, 0.52f, 1}, {0.34f, 0.62f, 0.3f, 1},
-                                    ArtPattern::Hills, {0.2f, 0.45f, 0.18f, 0.35f}));
-    art.AddSprite("pool2", Backdrop({1.0f, 0.88f, 0.6f, 1}, {0.92f, 0.64f, 0.36f, 1},
-                                    ArtPattern::Dots, {1, 1, 1, 0.16f}));
-    art.AddSprite("pool3", Backdrop({0.66f, 0.78f, 0.92f, 1}, {0.36f, 0.46f, 0.64f, 1},
-                                    ArtPattern::Stripes, {1, 1, 1, 0.07f}));
-    art.AddSprite("pool4", Backdrop({0.9f, 0.6f, 0.78f, 1}, {0.45f, 0.28f, 0.6f, 1},
-                                    ArtPattern::Dots, {1, 0.9f, 0.7f, 0.14f}));
-    art.AddSprite("pool5", Backdrop({0.12f, 0.14f, 0.34f, 1}, {0.02f, 0.02f, 0.1f, 1},
-                                    ArtPattern::Stars, {1, 1, 1, 0.9f}));
+    const std::array<SpriteArt, kPoolCount> standIns{
+        Backdrop({0.62f, 0.86f, 0.52f, 1}, {0.34f, 0.62f, 0.3f, 1}, ArtPattern::Hills,
+                 {0.2f, 0.45f, 0.18f, 0.35f}),
+        Backdrop({1.0f, 0.88f, 0.6f, 1}, {0.92f, 0.64f, 0.36f, 1}, ArtPattern::Dots,
+                 {1, 1, 1, 0.16f}),
+        Backdrop({0.66f, 0.78f, 0.92f, 1}, {0.36f, 0.46f, 0.64f, 1}, ArtPattern::Stripes,
+                 {1, 1, 1, 0.07f}),
+        Backdrop({0.9f, 0.6f, 0.78f, 1}, {0.45f, 0.28f, 0.6f, 1}, ArtPattern::Dots,
+                 {1, 0.9f, 0.7f, 0.14f}),
+        Backdrop({0.12f, 0.14f, 0.34f, 1}, {0.02f, 0.02f, 0.1f, 1}, ArtPattern::Stars,
+                 {1, 1, 1, 0.9f}),
+    };
+    for (int k = 1; k <= kPoolCount; ++k) {
+        SpriteArt a = standIns[size_t(k - 1)];
+        a.svg = Drawing(sprites::Pool(k));
+        art.AddSprite(sprites::Pool(k), a);
+    }
 }
 
 void AddThings(ArtLibrary& art) {
     SpriteArt bubble = Shape(ArtShape::Bubble, {0.7f, 0.9f, 1, 0.7f}, {1, 0.75f, 0.95f, 0.7f},
                              {1, 1, 1, 0.85f}, 3);
+    bubble.svg = Drawing(sprites::kBubble);
     art.AddSprite(sprites::kBubble, bubble);
 
     SpriteArt engineer =
         Shape(ArtShape::None, {0.95f, 0.5f, 0.1f, 1}, {0.95f, 0.5f, 0.1f, 1}, {0, 0, 0, 1}, 3);
-    engineer.emoji = "👷";
-    engineer.emojiScale = 1.0f;
-    engineer.fallback = ArtShape::Figure;
+    engineer.shape = ArtShape::Figure;
+    engineer.svg = Drawing(sprites::kEngineer);
     art.AddSprite(sprites::kEngineer, engineer);
 
     art.AddSprite(sprites::kParticle, Shape(ArtShape::Spark, {1, 1, 1, 1}, {1, 1, 1, 1}));
@@ -123,9 +134,14 @@ void AddThings(ArtLibrary& art) {
     coin.label = "$";
     coin.labelPlace = LabelPlace::Center;
     coin.labelColor = {0.72f, 0.44f, 0.04f, 1};
+    coin.svg = Drawing(sprites::kCoin);
+    // The drawing has its own star: the stand-in's "$" only goes on the shape.
+    if (!coin.svg.empty()) coin.label.clear();
     art.AddSprite(sprites::kCoin, coin);
-    art.AddSprite(sprites::kDiamond, Shape(ArtShape::Diamond, {0.65f, 0.97f, 1, 1},
-                                           {0.2f, 0.58f, 0.96f, 1}, {0.08f, 0.3f, 0.65f, 1}, 4));
+    SpriteArt diamond = Shape(ArtShape::Diamond, {0.65f, 0.97f, 1, 1}, {0.2f, 0.58f, 0.96f, 1},
+                              {0.08f, 0.3f, 0.65f, 1}, 4);
+    diamond.svg = Drawing(sprites::kDiamond);
+    art.AddSprite(sprites::kDiamond, diamond);
     SpriteArt ring = Shape(ArtShape::Ring, {1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, 10);
     art.AddSprite(sprites::kRing, ring);
 }
@@ -182,6 +198,25 @@ void AddIcons(ArtLibrary& art) {
     art.AddSprite(sprites::kMusicOff, musicOff);
 }
 
+// The puzzle's cells are tinted by their sprite colour (red board, one colour per piece), so
+// their pictures are greys: a sunken socket for the board, a raised tile for the pieces.
+void AddPuzzle(ArtLibrary& art) {
+    SpriteArt slot = Shape(ArtShape::Hexagon, {0.62f, 0.62f, 0.66f, 1}, {0.82f, 0.82f, 0.86f, 1},
+                           {0.25f, 0.25f, 0.28f, 1}, 4);
+    slot.width = 100;
+    slot.height = 85;
+    art.AddSprite(sprites::kHexSlot, slot);
+    SpriteArt tile = Shape(ArtShape::Hexagon, {1, 1, 1, 1}, {0.8f, 0.8f, 0.82f, 1},
+                           {0.3f, 0.3f, 0.32f, 1}, 3);
+    tile.width = 100;
+    tile.height = 85;
+    art.AddSprite(sprites::kHexTile, tile);
+    art.AddSprite(sprites::kBgPuzzle, Backdrop({0.2f, 0.16f, 0.38f, 1}, {0.06f, 0.1f, 0.22f, 1},
+                                               ArtPattern::Dots, {0.75f, 0.7f, 1, 0.07f}));
+    art.AddSprite(sprites::kTray, Frame({0.05f, 0.06f, 0.14f, 0.45f}, {0.05f, 0.06f, 0.14f, 0.6f},
+                                        {1, 1, 1, 0.22f}, 2, 18));
+}
+
 }  // namespace
 
 namespace sprites {
@@ -194,11 +229,15 @@ std::string Pool(int pool) {
     return "pool" + std::to_string(std::clamp(pool, 1, kPoolCount));
 }
 
-const char* LevelEmoji(int level) {
-    return kLevelEmoji[size_t(std::clamp(level, 1, kLevelCount) - 1)];
-}
 
 }  // namespace sprites
+
+std::string_view FindSvg(std::string_view name) {
+    for (const SvgSource& s : SvgSources()) {
+        if (s.name == name) return s.text;
+    }
+    return {};
+}
 
 void FillGameArt(ArtLibrary& art) {
     AddLevels(art);
@@ -206,6 +245,7 @@ void FillGameArt(ArtLibrary& art) {
     AddThings(art);
     AddFrames(art);
     AddIcons(art);
+    AddPuzzle(art);
     FillGameSounds(art);
 }
 

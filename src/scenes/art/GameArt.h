@@ -6,14 +6,15 @@
 
 namespace evolve {
 
-// The game's pictures and sounds, all made in code at start-up.
+// The game's pictures and sounds: the drawings of data/art (built in, rasterised by the front
+// end when first shown, at the size shown) and the shapes and sounds made in code.
 void FillGameArt(ArtLibrary& art);
 
 namespace sprites {
 
 // Sprite names for SpriteRenderer::sprite and Image::sprite. Add, never rename.
 //
-//   "level1" .. "level30"   each level's vehicle on a disc of its own colour, numbered
+//   "level1" .. "level30"   each level's vehicle on a disc of its era's colour, numbered
 //   "bubble"                a see-through bubble (breaks into new vehicles)
 //   "engineer"              the worker who merges pairs by himself
 //   "particle"              a white twinkle; tint it (particle bursts)
@@ -29,6 +30,8 @@ namespace sprites {
 //   "bg_loading"            the loading screen's backdrop
 //   "ring"                  a white circle outline (behind radial fills)
 //   "icon"                  the window icon
+//   "hex_slot", "hex_tile"  the puzzle's board socket and piece tile (greys: tint them)
+//   "bg_puzzle"             the puzzle scene's backdrop; "tray" the frame behind the pieces
 //   "sound_on", "sound_off", "music_on", "music_off"   the settings toggles (off: grey, struck)
 inline constexpr const char* kBubble = "bubble";
 inline constexpr const char* kEngineer = "engineer";
@@ -55,6 +58,10 @@ inline constexpr const char* kCover = "cover";
 inline constexpr const char* kBgLoading = "bg_loading";
 inline constexpr const char* kRing = "ring";
 inline constexpr const char* kIcon = "icon";
+inline constexpr const char* kHexSlot = "hex_slot";
+inline constexpr const char* kHexTile = "hex_tile";
+inline constexpr const char* kBgPuzzle = "bg_puzzle";
+inline constexpr const char* kTray = "tray";
 inline constexpr const char* kSoundOn = "sound_on";
 inline constexpr const char* kSoundOff = "sound_off";
 inline constexpr const char* kMusicOn = "music_on";
@@ -62,8 +69,6 @@ inline constexpr const char* kMusicOff = "music_off";
 
 std::string Level(int level);  // "level7" (levels outside 1..30 are clamped)
 std::string Pool(int pool);    // "pool3" (pools outside 1..5 are clamped)
-// The emoji a level's picture shows.
-const char* LevelEmoji(int level);
 
 }  // namespace sprites
 }  // namespace evolve

@@ -1,0 +1,15 @@
+# Writes OUT: a C++ table of every SVG file under DIR (name without ".svg" -> document text),
+# so the game carries its pictures and finds them without a data path at run time.
+file(GLOB svgs RELATIVE ${DIR} ${DIR}/*.svg)
+list(SORT svgs)
+set(body "// Generated from data/art/*.svg by cmake/EmbedArt.cmake: edit the SVG files, not this.\n")
+string(APPEND body "#include \"scenes/art/SvgSources.h\"\n\nnamespace evolve {\n\n")
+string(APPEND body "const std::vector<SvgSource>& SvgSources() {\n    static const std::vector<SvgSource> sources{\n")
+foreach(svg ${svgs})
+  file(READ ${DIR}/${svg} text)
+  string(REGEX REPLACE "\\.svg$" "" name ${svg})
+  string(APPEND body "        {\"${name}\", R\"svg(${text})svg\"},\n")
+endforeach()
+string(APPEND body "    };\n    return sources;\n}\n\n}  // namespace evolve\n")
+file(WRITE ${OUT}.tmp "${body}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)

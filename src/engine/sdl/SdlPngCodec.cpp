@@ -1,0 +1,119 @@
+#include "engine/sdl/SdlPngCodec.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstring>
+
+namespace evolve {
+namespace {
+
+// An SDL stream that appends what is written to a string.
+struct StringSink {
+    std::string* out;
+};
+
+size_t SinkWrite(SDL_RWops* rw, const void* data, size_t size, size_t count) {
+    auto* sink = static_cast<StringSink*>(rw->hidden.unknown.data1);
+    sink->out->append(static_cast<const char*>(data), size * count);
+    return count;
+}
+
+Sint64 SinkSeek(SDL_RWops* rw, Sint64 offset, int whence) {
+    auto* sink = static_cast<StringSink*>(rw->hidden.unknown.data1);
+    // Only "where am I" makes sense for an append-only sink.
+    if (whence == RW_SEEK_CUR && offset == 0) return Sint64(sink->out->size());
+    if (whence == RW_SEEK_END && offset == 0) return Sint64(sink->out->size());
+    return SDL_SetError("seek on a PNG sink");
+}
+
+Sint64 SinkSize(SDL_RWops* rw) {
+    return Sint64(static_cast<StringSink*>(rw->hidden.unknown.data1)->out->size());
+}
+
+size_t SinkRead(SDL_RWops*, void*, size_t, size_t) {
+    return 0;
+}
+
+int SinkClose(SDL_RWops* rw) {
+    SDL_FreeRW(rw);
+    return 0;
+}
+
+}  // namespace
+
+bool SdlPngCodec::Decode(std::string_view png, Picture& out, std::string& error) const {
+    SDL_RWops* rw = SDL_RWFromConstMem(png.data(), int(png.size()));
+    if (!rw) {
+        error = SDL_GetError();
+        return false;
+    }
+    if (!IMG_isPNG(rw)) {
+        SDL_RWclose(rw);
+        error = "not a PNG picture";
+        return false;
+    }
+    SDL_Surface* loaded = IMG_LoadPNG_RW(rw);
+    SDL_RWclose(rw);
+    if (!loaded) {
+        error = std::string("PNG does not decode: ") + IMG_GetError();
+        return false;
+    }
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (!rgba) {
+        error = std::string("PNG does not convert: ") + SDL_GetError();
+        return false;
+    }
+    out.width = rgba->w;
+    out.height = rgba->h;
+    out.rgba.resize(size_t(rgba->w) * size_t(rgba->h) * 4);
+    SDL_LockSurface(rgba);
+    for (int y = 0; y < rgba->h; ++y)
+        std::memcpy(out.rgba.data() + size_t(y) * size_t(rgba->w) * 4,
+                    static_cast<const uint8_t*>(rgba->pixels) + size_t(y) * size_t(rgba->pitch),
+                    size_t(rgba->w) * 4);
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+    return true;
+}
+
+bool SdlPngCodec::Encode(const Picture& picture, std::string& png, std::string& error) const {
+    if (picture.width <= 0 || picture.height <= 0 ||
+        picture.rgba.size() != size_t(picture.width) * size_t(picture.height) * 4) {
+        error = "no picture to encode";
+        return false;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint8_t*>(picture.rgba.data()), picture.width, picture.height, 32,
+        picture.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        error = SDL_GetError();
+        return false;
+    }
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) {
+        SDL_FreeSurface(surface);
+        error = SDL_GetError();
+        return false;
+    }
+    std::string bytes;
+    StringSink sink{&bytes};
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &sink;
+    rw->write = SinkWrite;
+    rw->read = SinkRead;
+    rw->seek = SinkSeek;
+    rw->size = SinkSize;
+    rw->close = SinkClose;
+    int status = IMG_SavePNG_RW(surface, rw, 1);
+    SDL_FreeSurface(surface);
+    if (status != 0 || bytes.empty()) {
+        error = std::string("PNG does not encode: ") + IMG_GetError();
+        return false;
+    }
+    png = std::move(bytes);
+    return true;
+}
+
+}  // namespace evolve

@@ -1,0 +1,246 @@
+#include "puzzle/LevelFeed.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+#include "platform/Log.h"
+#include "platform/PreferenceStore.h"
+#include "state/PrefKeys.h"
+
+namespace evolve {
+
+namespace {
+
+using nlohmann::json;
+
+// The first fault of a feed, as text; thrown only inside this file and caught below.
+struct Fault {
+    std::string what;
+};
+
+[[noreturn]] void Fail(std::string what) {
+    throw Fault{std::move(what)};
+}
+
+const json& Member(const json& object, const char* name, const std::string& where) {
+    auto it = object.find(name);
+    if (it == object.end()) Fail(where + name + " is missing");
+    return *it;
+}
+
+// A whole number given as a JSON integer or as a text of decimal digits ("3", "-2").
+int32_t WholeNumber(const json& leaf, const std::string& where) {
+    if (leaf.is_number_integer()) {
+        if (leaf.is_number_unsigned()) {
+            auto v = leaf.get<uint64_t>();
+            if (v <= uint64_t(std::numeric_limits<int32_t>::max())) return int32_t(v);
+        } else {
+            auto v = leaf.get<int64_t>();
+            if (v >= std::numeric_limits<int32_t>::min() &&
+                v <= std::numeric_limits<int32_t>::max())
+                return int32_t(v);
+        }
+        Fail(where + " is out of range");
+    }
+    if (leaf.is_string()) {
+        const std::string& s = leaf.get_ref<const std::string&>();
+        const char* first = s.data();
+        const char* last = s.data() + s.size();
+        bool digits = !s.empty() && (s[0] != '-' || s.size() > 1);
+        for (size_t i = (s.empty() || s[0] != '-') ? 0 : 1; digits && i < s.size(); ++i)
+            digits = s[i] >= '0' && s[i] <= '9';
+        if (digits) {
+            int32_t v = 0;
+            auto [end, ec] = std::from_chars(first, last, v);
+            if (ec == std::errc() && end == last) return v;
+            Fail(where + " is out of range");
+        }
+    }
+    Fail(where + " is not a whole number");
+}
+
+std::vector<indices> Cells(const json& owner, const std::string& where, size_t limit) {
+    const json& list = Member(owner, "indices", where);
+    if (!list.is_array()) Fail(where + "indices is not an array");
+    if (list.size() > limit)
+        Fail(where + "indices has " + std::to_string(list.size()) + " cells, more than " +
+             std::to_string(limit));
+    std::vector<indices> cells;
+    cells.reserve(list.size());
+    for (size_t k = 0; k < list.size(); ++k) {
+        std::string at = where + "indices[" + std::to_string(k) + "].";
+        const json& cell = list[k];
+        if (!cell.is_object()) Fail(at.substr(0, at.size() - 1) + " is not an object");
+        indices c;
+        c.row = WholeNumber(Member(cell, "row", at), at + "row");
+        c.column = WholeNumber(Member(cell, "column", at), at + "column");
+        for (auto [value, name] : {std::pair{c.row, "row"}, std::pair{c.column, "column"}}) {
+            if (value < -FeedLimits::kMaxCoordinate || value > FeedLimits::kMaxCoordinate)
+                Fail(at + name + " " + std::to_string(value) + " is beyond +-" +
+                     std::to_string(FeedLimits::kMaxCoordinate));
+        }
+        cells.push_back(c);
+    }
+    return cells;
+}
+
+Level ParseLevel(const json& node) {
+    if (!node.is_object()) Fail("is not an object");
+    Level level;
+    const json& id = Member(node, "id", "");
+    if (id.is_string()) {
+        level.id = id.get_ref<const std::string&>();
+    } else if (id.is_number()) {
+        level.id = id.dump();
+    } else {
+        Fail("id is not a text or a number");
+    }
+    if (level.id.size() > FeedLimits::kMaxIdBytes)
+        Fail("id is longer than " + std::to_string(FeedLimits::kMaxIdBytes) + " bytes");
+    level.level = WholeNumber(Member(node, "level", ""), "level");
+
+    const json& board = Member(node, "puzzle", "");
+    if (!board.is_object()) Fail("puzzle is not an object");
+    level.puzzleIndices.indices = Cells(board, "puzzle.", FeedLimits::kMaxBoardCells);
+
+    const json& list = Member(node, "pieces", "");
+    if (!list.is_array()) Fail("pieces is not an array");
+    if (list.size() > FeedLimits::kMaxPieces)
+        Fail("pieces has " + std::to_string(list.size()) + " pieces, more than " +
+             std::to_string(FeedLimits::kMaxPieces));
+    for (size_t j = 0; j < list.size(); ++j) {
+        std::string at = "pieces[" + std::to_string(j) + "]";
+        if (!list[j].is_object()) Fail(at + " is not an object");
+        pieces piece;
+        piece.indices = Cells(list[j], at + ".", FeedLimits::kMaxPieceCells);
+        level.piecesIndices.push_back(std::move(piece));
+    }
+    return level;
+}
+
+}  // namespace
+
+std::optional<std::vector<Level>> ParseLevelFeed(std::string_view text, std::string& error) {
+    if (text.size() > FeedLimits::kMaxBodyBytes) {
+        error = "the feed is " + std::to_string(text.size()) + " bytes, more than 1 MiB";
+        return std::nullopt;
+    }
+    json root = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (root.is_discarded()) {
+        error = "the feed is not valid JSON";
+        return std::nullopt;
+    }
+    if (!root.is_array()) {
+        error = "the feed is not a JSON array";
+        return std::nullopt;
+    }
+    if (root.size() > FeedLimits::kMaxLevels) {
+        error = "the feed has " + std::to_string(root.size()) + " levels, more than " +
+                std::to_string(FeedLimits::kMaxLevels);
+        return std::nullopt;
+    }
+    std::vector<Level> levels;
+    levels.reserve(root.size());
+    for (size_t i = 0; i < root.size(); ++i) {
+        try {
+            levels.push_back(ParseLevel(root[i]));
+        } catch (const Fault& f) {
+            error = "level " + std::to_string(i) + ": " + f.what;
+            return std::nullopt;
+        }
+    }
+    return levels;
+}
+
+void StoreLevelFeed(PreferenceStore& prefs, const std::vector<Level>& levels) {
+    prefs.SetInt(keys::kLevelCount, int32_t(levels.size()));
+    for (size_t li = 0; li < levels.size(); ++li) {
+        const Level& level = levels[li];
+        int i = int(li);
+        prefs.SetString(levelkeys::Id(i), level.id);
+        prefs.SetInt(levelkeys::Number(i), level.level);
+        const auto& board = level.puzzleIndices.indices;
+        prefs.SetInt(levelkeys::PuzzleCount(i), int32_t(board.size()));
+        for (size_t j = 0; j < board.size(); ++j) {
+            prefs.SetInt(levelkeys::PuzzleRow(i, int(j)), board[j].row);
+            prefs.SetInt(levelkeys::PuzzleColumn(i, int(j)), board[j].column);
+        }
+        Log::Info("pieces" + std::to_string(level.piecesIndices.size()));
+        prefs.SetInt(levelkeys::PiecesCount(i), int32_t(level.piecesIndices.size()));
+        for (size_t j = 0; j < level.piecesIndices.size(); ++j) {
+            const auto& cells = level.piecesIndices[j].indices;
+            prefs.SetInt(levelkeys::IndiceCount(i, int(j)), int32_t(cells.size()));
+            for (size_t k = 0; k < cells.size(); ++k) {
+                prefs.SetInt(levelkeys::IndiceRow(i, int(j), int(k)), cells[k].row);
+                prefs.SetInt(levelkeys::IndiceColumn(i, int(j), int(k)), cells[k].column);
+            }
+        }
+    }
+}
+
+namespace levelkeys {
+namespace {
+std::string L(int i) {
+    return "level" + std::to_string(i);
+}
+}  // namespace
+std::string Id(int i) {
+    return L(i) + "id";
+}
+std::string Number(int i) {
+    return L(i) + "level";
+}
+std::string PuzzleCount(int i) {
+    return L(i) + "puzzleCount";
+}
+std::string PuzzleRow(int i, int j) {
+    return L(i) + "puzzle" + std::to_string(j) + "row";
+}
+std::string PuzzleColumn(int i, int j) {
+    return L(i) + "puzzle" + std::to_string(j) + "column";
+}
+std::string PiecesCount(int i) {
+    return L(i) + "piecesCount";
+}
+std::string IndiceCount(int i, int j) {
+    return L(i) + "piece" + std::to_string(j) + "indiceCount";
+}
+std::string IndiceRow(int i, int j, int k) {
+    return L(i) + "piece" + std::to_string(j) + "indice" + std::to_string(k) + "row";
+}
+std::string IndiceColumn(int i, int j, int k) {
+    return L(i) + "piece" + std::to_string(j) + "indice" + std::to_string(k) + "column";
+}
+}  // namespace levelkeys
+
+Level ReadStoredLevel(const PreferenceStore& prefs, int i) {
+    // A damaged store must not make the scene build millions of cells: the feed's own bounds.
+    auto count = [&](const std::string& key, size_t limit) {
+        int32_t n = prefs.GetInt(key);
+        return n < 0 ? 0 : std::min<int32_t>(n, int32_t(limit));
+    };
+    Level level;
+    level.id = prefs.GetString(levelkeys::Id(i));
+    level.level = prefs.GetInt(levelkeys::Number(i));
+    int32_t cells = count(levelkeys::PuzzleCount(i), FeedLimits::kMaxBoardCells);
+    for (int j = 0; j < cells; ++j) {
+        level.puzzleIndices.indices.push_back(
+            {prefs.GetInt(levelkeys::PuzzleRow(i, j)), prefs.GetInt(levelkeys::PuzzleColumn(i, j))});
+    }
+    int32_t n = count(levelkeys::PiecesCount(i), FeedLimits::kMaxPieces);
+    for (int j = 0; j < n; ++j) {
+        pieces piece;
+        int32_t cellCount = count(levelkeys::IndiceCount(i, j), FeedLimits::kMaxPieceCells);
+        for (int k = 0; k < cellCount; ++k) {
+            piece.indices.push_back({prefs.GetInt(levelkeys::IndiceRow(i, j, k)),
+                                     prefs.GetInt(levelkeys::IndiceColumn(i, j, k))});
+        }
+        level.piecesIndices.push_back(std::move(piece));
+    }
+    return level;
+}
+
+}  // namespace evolve

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace evolve {
+
+class PreferenceStore;
+
+// The puzzle levels as the level server sends them, once checked. Every level of a feed is
+// checked before any key is written, so a bad feed changes nothing in the store.
+struct indices {
+    int32_t row = 0;
+    int32_t column = 0;
+};
+struct puzzle {
+    std::vector<evolve::indices> indices;
+};
+struct pieces {
+    std::vector<evolve::indices> indices;
+};
+struct Level {
+    std::string id;
+    int32_t level = 0;
+    evolve::puzzle puzzleIndices;
+    std::vector<evolve::pieces> piecesIndices;
+};
+
+// What a feed may hold at most; beyond it the feed is refused whole.
+struct FeedLimits {
+    static constexpr size_t kMaxBodyBytes = size_t(1) << 20;
+    static constexpr size_t kMaxLevels = 1000;
+    static constexpr size_t kMaxBoardCells = 256;
+    static constexpr size_t kMaxPieces = 32;
+    static constexpr size_t kMaxPieceCells = 64;
+    static constexpr int32_t kMaxCoordinate = 1000;  // rows and columns within +-1000
+    static constexpr size_t kMaxIdBytes = 256;
+};
+
+// Parses and checks a whole feed. On a fault: nullopt, and `error` names the first one (the
+// level's index and the member, e.g. "level 2: pieces[1].indices[0].row is not a whole
+// number").
+std::optional<std::vector<Level>> ParseLevelFeed(std::string_view text, std::string& error);
+
+// Writes a checked feed under the puzzle keys ("levelcount", "level" + i + "id", ...) and logs
+// "pieces" + count for each level. Keys of an earlier, longer feed stay; every reader goes
+// through "levelcount" and the per-level counts.
+void StoreLevelFeed(PreferenceStore& prefs, const std::vector<Level>& levels);
+
+// The key texts of the puzzle layout.
+namespace levelkeys {
+std::string Id(int i);
+std::string Number(int i);
+std::string PuzzleCount(int i);
+std::string PuzzleRow(int i, int j);
+std::string PuzzleColumn(int i, int j);
+std::string PiecesCount(int i);
+std::string IndiceCount(int i, int j);
+std::string IndiceRow(int i, int j, int k);
+std::string IndiceColumn(int i, int j, int k);
+}  // namespace levelkeys
+
+// Reads stored level i back (missing keys read 0), the way the puzzle scene sees it.
+Level ReadStoredLevel(const PreferenceStore& prefs, int i);
+
+}  // namespace evolve

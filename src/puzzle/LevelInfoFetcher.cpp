@@ -1,0 +1,59 @@
+#include "puzzle/LevelInfoFetcher.h"
+
+#include "engine/Engine.h"
+#include "platform/Http.h"
+#include "platform/Log.h"
+#include "platform/Settings.h"
+#include "puzzle/LevelFeed.h"
+
+namespace evolve {
+
+void LevelInfoFetcher::OnCreate() {
+    StartRoutine(FetchUrl());
+}
+
+// The request outlives the component (a worker may still hold it); cancelling drops the result.
+void LevelInfoFetcher::OnDestroy() {
+    if (request) request->Cancel();
+    request.reset();
+}
+
+std::string LevelInfoFetcher::Url() const {
+    const Settings* settings = GetEngine().Service<Settings>();
+    return "http://" + (settings ? settings->levelServer : Settings{}.levelServer) + "/api";
+}
+
+Routine LevelInfoFetcher::FetchUrl() {
+    HttpClient* http = GetEngine().Service<HttpClient>();
+    if (!http) {
+        // Tests and tools run without a network; say so once per creation and stay quiet.
+        Log::Info("LevelInfoFetcher: no HTTP client, the puzzle levels are not fetched");
+        co_return;
+    }
+    HttpOptions options;
+    options.maxBodyBytes = FeedLimits::kMaxBodyBytes;
+    std::shared_ptr<HttpRequest> r = http->Get(Url(), options);
+    request = r;
+    // A plain frame loop: g++ 12 destroys a lambda captured into a co_await temporary twice.
+    while (!r->done) co_await NextFrame{};
+    request.reset();
+    if (!r->result.ok) {
+        Log::Error("ERROR: " + Log::Sanitize(r->result.error));
+        co_return;
+    }
+    Processjson(r->result.body);
+}
+
+bool LevelInfoFetcher::Processjson(const std::string& jsonString) {
+    std::string error;
+    std::optional<std::vector<Level>> levels = ParseLevelFeed(jsonString, error);
+    if (!levels) {
+        Log::Error("ERROR: level feed refused, " + Log::Sanitize(error) +
+                   "; the stored levels are unchanged");
+        return false;
+    }
+    StoreLevelFeed(Prefs(), *levels);
+    return true;
+}
+
+}  // namespace evolve

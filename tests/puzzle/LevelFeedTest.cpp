@@ -1,0 +1,235 @@
+// The level feed: the whole document is checked before any key is written, the lenient forms
+// of the feed are kept, and the fetcher downloads once per creation through the HTTP client.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "FakeHttp.h"
+#include "platform/Settings.h"
+#include "puzzle/LevelFeed.h"
+#include "puzzle/LevelInfoFetcher.h"
+#include "support/LogCapture.h"
+#include "support/TestWorld.h"
+
+namespace evolve::test {
+namespace {
+
+// Two levels, the second with two pieces: every key of the layout appears.
+constexpr const char* kGoodFeed = R"([
+  {"id": "Start", "level": 1,
+   "puzzle": {"indices": [{"row": 0, "column": 0}, {"row": 1, "column": 1}]},
+   "pieces": [{"indices": [{"row": 0, "column": 0}, {"row": 1, "column": 1}]}]},
+  {"id": 7, "level": "2", "extra": true,
+   "puzzle": {"indices": [{"row": "3", "column": -2}]},
+   "pieces": [{"indices": [{"row": 5, "column": "0"}]}, {"indices": []}]}
+])";
+
+std::vector<std::pair<std::string, PreferenceStore::Value>> Entries(const PreferenceStore& p) {
+    auto e = p.Entries();
+    std::sort(e.begin(), e.end());
+    return e;
+}
+
+struct FeedWorld : TestWorld {
+    LevelInfoFetcher* fetcher = nullptr;
+    FeedWorld() {
+        // No HTTP client here: the component must not fetch, only process.
+        fetcher = engine.CreateObject("LevelInfoFetcher")->AddComponent<LevelInfoFetcher>();
+        Frame();
+    }
+};
+
+TEST(LevelFeed, AGoodFeedWritesEveryKeyOfTheLayoutAndLogsThePieceCounts) {
+    FeedWorld w;
+    LogCapture log;
+    ASSERT_TRUE(w.fetcher->Processjson(kGoodFeed));
+    PreferenceStore& p = w.prefs;
+    EXPECT_EQ(p.GetInt("levelcount"), 2);
+    EXPECT_EQ(p.GetString("level0id"), "Start");
+    EXPECT_EQ(p.GetInt("level0level"), 1);
+    EXPECT_EQ(p.GetInt("level0puzzleCount"), 2);
+    EXPECT_EQ(p.GetInt("level0puzzle1row"), 1);
+    EXPECT_EQ(p.GetInt("level0puzzle1column"), 1);
+    EXPECT_EQ(p.GetInt("level0piecesCount"), 1);
+    EXPECT_EQ(p.GetInt("level0piece0indiceCount"), 2);
+    EXPECT_EQ(p.GetInt("level0piece0indice1row"), 1);
+    // The lenient forms: a numeric id is stored as its text, digit strings as numbers.
+    EXPECT_EQ(p.GetString("level1id"), "7");
+    EXPECT_EQ(p.GetInt("level1level"), 2);
+    EXPECT_EQ(p.GetInt("level1puzzle0row"), 3);
+    EXPECT_EQ(p.GetInt("level1puzzle0column"), -2);
+    EXPECT_EQ(p.GetInt("level1piece0indice0column"), 0);
+    EXPECT_TRUE(p.HasKey("level1piece0indice0column"));
+    EXPECT_EQ(p.GetInt("level1piece1indiceCount"), 0);
+    EXPECT_FALSE(p.HasKey("level1piece1indice0row"));
+    EXPECT_TRUE(log.Contains({"pieces1"}));
+    EXPECT_TRUE(log.Contains({"pieces2"}));
+}
+
+TEST(LevelFeed, EdgeFeedsEmptyArrayEmptyBoardAndTwoDigitLevelIndices) {
+    FeedWorld w;
+    LogCapture log;
+    ASSERT_TRUE(w.fetcher->Processjson("[]"));
+    EXPECT_EQ(w.prefs.GetInt("levelcount"), 0);
+    EXPECT_EQ(w.prefs.Size(), 1u);
+
+    std::string feed = "[";
+    for (int i = 0; i < 13; ++i) {
+        feed += std::string(i ? "," : "") + R"({"id":"L","level":)" + std::to_string(i + 1) +
+                R"(,"puzzle":{"indices":[]},"pieces":[]})";
+    }
+    feed += R"(,{"id":"L","level":14,"puzzle":{"indices":[{"row":9,"column":4}]},"pieces":[]}])";
+    ASSERT_TRUE(w.fetcher->Processjson(feed));
+    EXPECT_EQ(w.prefs.GetInt("level0puzzleCount"), 0);
+    EXPECT_FALSE(w.prefs.HasKey("level0puzzle0row"));
+    EXPECT_EQ(w.prefs.GetInt("level12piecesCount"), 0);
+    EXPECT_EQ(w.prefs.GetInt("level13puzzle0row"), 9);
+    EXPECT_TRUE(log.Contains({"pieces0"}));
+}
+
+TEST(LevelFeed, AShorterFeedLowersTheCountAndLeavesTheOldKeysInPlace) {
+    FeedWorld w;
+    ASSERT_TRUE(w.fetcher->Processjson(kGoodFeed));
+    ASSERT_TRUE(w.fetcher->Processjson(
+        R"([{"id":"Only","level":1,"puzzle":{"indices":[]},"pieces":[]}])"));
+    EXPECT_EQ(w.prefs.GetInt("levelcount"), 1);
+    EXPECT_EQ(w.prefs.GetString("level0id"), "Only");
+    EXPECT_EQ(w.prefs.GetString("level1id"), "7");  // stale, no longer reached
+    EXPECT_EQ(w.prefs.GetInt("level0puzzle1row"), 1);
+}
+
+// Each bad feed names its first fault and leaves the stored feed exactly as it was.
+TEST(LevelFeed, ABadFeedIsRefusedWholeWithItsFirstFaultNamed) {
+    auto level = [](const std::string& body) {
+        return R"([{"id":"ok","level":1,"puzzle":{"indices":[]},"pieces":[]},)" + body + "]";
+    };
+    std::string manyCells = R"({"id":"x","level":2,"puzzle":{"indices":[)";
+    for (int i = 0; i < 257; ++i) manyCells += std::string(i ? "," : "") + R"({"row":0,"column":0})";
+    manyCells += R"(]},"pieces":[]})";
+    std::string manyLevels = "[";
+    for (int i = 0; i < 1001; ++i) manyLevels += std::string(i ? "," : "") + "0";
+    manyLevels += "]";
+    std::string manyPieces = R"({"id":"x","level":2,"puzzle":{"indices":[]},"pieces":[)";
+    for (int i = 0; i < 33; ++i) manyPieces += std::string(i ? "," : "") + R"({"indices":[]})";
+    manyPieces += "]}";
+    struct Case {
+        std::string name, feed, fault;
+    } cases[] = {
+        {"not json", "[{", "not valid JSON"},
+        {"not an array", R"({"levels":[]})", "not a JSON array"},
+        {"too large", std::string((1 << 20) + 1, ' '), "more than 1 MiB"},
+        {"too many levels", manyLevels, "more than 1000"},
+        {"level not an object", level("3"), "level 1: is not an object"},
+        {"missing id", level(R"({"level":2,"puzzle":{"indices":[]},"pieces":[]})"),
+         "level 1: id is missing"},
+        {"id of a bad kind", level(R"({"id":[1],"level":2,"puzzle":{"indices":[]},"pieces":[]})"),
+         "level 1: id is not a text"},
+        {"long id",
+         level(R"({"id":")" + std::string(257, 'a') +
+               R"(","level":2,"puzzle":{"indices":[]},"pieces":[]})"),
+         "level 1: id is longer than 256"},
+        {"level not a number", level(R"({"id":"x","level":"two","puzzle":{"indices":[]},"pieces":[]})"),
+         "level 1: level is not a whole number"},
+        {"level a fraction", level(R"({"id":"x","level":2.5,"puzzle":{"indices":[]},"pieces":[]})"),
+         "level 1: level is not a whole number"},
+        {"level beyond 32 bits",
+         level(R"({"id":"x","level":4294967296,"puzzle":{"indices":[]},"pieces":[]})"),
+         "level 1: level is out of range"},
+        {"null puzzle", level(R"({"id":"x","level":2,"puzzle":null,"pieces":[]})"),
+         "level 1: puzzle is not an object"},
+        {"missing pieces", level(R"({"id":"x","level":2,"puzzle":{"indices":[]}})"),
+         "level 1: pieces is missing"},
+        {"board cell without a column",
+         level(R"({"id":"x","level":2,"puzzle":{"indices":[{"row":1}]},"pieces":[]})"),
+         "level 1: puzzle.indices[0].column is missing"},
+        {"row beyond the bounds",
+         level(R"({"id":"x","level":2,"puzzle":{"indices":[{"row":1001,"column":0}]},"pieces":[]})"),
+         "level 1: puzzle.indices[0].row 1001 is beyond"},
+        {"too many board cells", "[" + manyCells + "]", "level 0: puzzle.indices has 257 cells"},
+        {"too many pieces", "[" + manyPieces + "]", "level 0: pieces has 33 pieces"},
+        {"piece cell with a text row",
+         level(R"({"id":"x","level":2,"puzzle":{"indices":[]},"pieces":[{"indices":[{"row":0,"column":0}]},{"indices":[{"row":"1a","column":0}]}]})"),
+         "level 1: pieces[1].indices[0].row is not a whole number"},
+        {"piece not an object",
+         level(R"({"id":"x","level":2,"puzzle":{"indices":[]},"pieces":[null]})"),
+         "level 1: pieces[0] is not an object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FeedWorld w;
+        ASSERT_TRUE(w.fetcher->Processjson(kGoodFeed));
+        auto before = Entries(w.prefs);
+        LogCapture log;
+        EXPECT_FALSE(w.fetcher->Processjson(c.feed));
+        EXPECT_EQ(Entries(w.prefs), before);
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_TRUE(log.Contains({"ERROR: ", c.fault})) << log.Lines()[0];
+    }
+}
+
+struct FetchWorld : TestWorld {
+    FakeHttp http;
+    Settings settings;
+    FetchWorld() {
+        settings.levelServer = "127.0.0.1:45678";
+        engine.SetService<HttpClient>(&http);
+        engine.SetService(&settings);
+    }
+    SceneObject* Fetcher() {
+        SceneObject* o = engine.CreateObject("LevelInfoFetcher");
+        o->AddComponent<LevelInfoFetcher>();
+        Frame();
+        return o;
+    }
+};
+
+TEST(LevelInfoFetcher, FetchesTheLevelServersApiOnceAndStoresTheAnswer) {
+    FetchWorld w;
+    w.Fetcher();
+    w.Frames(3);
+    ASSERT_EQ(w.http.calls.size(), 1u);
+    EXPECT_EQ(w.http.calls[0].url, "http://127.0.0.1:45678/api");
+    EXPECT_EQ(w.http.calls[0].options.maxBodyBytes, size_t(1) << 20);
+    EXPECT_FALSE(w.prefs.HasKey("levelcount"));  // nothing until the answer
+    w.http.Answer(0, FakeHttp::Body(kGoodFeed));
+    w.Frame();
+    EXPECT_EQ(w.prefs.GetInt("levelcount"), 2);
+}
+
+TEST(LevelInfoFetcher, AFailedDownloadLogsOneErrorLineAndKeepsTheStoredFeed) {
+    FetchWorld w;
+    w.prefs.SetInt("levelcount", 5);
+    w.Fetcher();
+    LogCapture log;
+    w.http.Answer(0, FakeHttp::Failure("HTTP 500\x01\n", 500));
+    w.Frames(2);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].rfind("ERROR: HTTP 500", 0), 0u) << log.Lines()[0];
+    EXPECT_EQ(log.Lines()[0].find('\n'), std::string::npos);
+    EXPECT_EQ(w.prefs.GetInt("levelcount"), 5);
+}
+
+TEST(LevelInfoFetcher, LeavingTheSceneCancelsTheDownloadAndDropsItsAnswer) {
+    FetchWorld w;
+    SceneObject* o = w.Fetcher();
+    w.engine.Destroy(o);
+    w.Frame();
+    ASSERT_EQ(w.http.calls.size(), 1u);
+    EXPECT_TRUE(w.http.calls[0].request->cancelled);
+    w.http.Answer(0, FakeHttp::Body(kGoodFeed));
+    w.Frames(2);
+    EXPECT_FALSE(w.prefs.HasKey("levelcount"));
+}
+
+TEST(LevelInfoFetcher, WithoutAnHttpClientItSaysSoOnceAndStoresNothing) {
+    TestWorld w;
+    LogCapture log;
+    w.engine.CreateObject("LevelInfoFetcher")->AddComponent<LevelInfoFetcher>();
+    w.Frames(3);
+    EXPECT_EQ(log.Lines().size(), 1u);
+    EXPECT_TRUE(log.Contains({"no HTTP client"}));
+    EXPECT_EQ(w.prefs.Size(), 0u);
+}
+
+}  // namespace
+}  // namespace evolve::test
