@@ -1,24 +1,34 @@
 // Puzzle figures: the shipped level feed checked and copied into the store, the store's save
-// right after it, and one frame of the largest shipped level while a piece is dragged.
+// right after it, one frame of the largest shipped level while a piece is dragged, and the
+// longest main-scene frame while the feed trickles in from a slow level server.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "platform/Clock.h"
+#include "platform/CurlHttp.h"
+#include "platform/Settings.h"
 #include "platform/DataFiles.h"
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
 #include "puzzle/GamePlayController.h"
 #include "puzzle/LevelFeed.h"
 #include "scenes/Scenes.h"
+#include "state/Defaults.h"
 #include "state/PrefKeys.h"
+#ifdef EVOLVE_BENCH_DEVSERVER
+#include "support/DevServer.h"
+#endif
 
 namespace evolve {
 namespace {
@@ -160,6 +170,68 @@ void BM_PuzzleFrameLargestLevelWhileDragging(benchmark::State& state) {
     Log::SetQuiet(false);
 }
 BENCHMARK(BM_PuzzleFrameLargestLevelWhileDragging)->Unit(benchmark::kMicrosecond);
+
+#ifdef EVOLVE_BENCH_DEVSERVER
+// The main scene at 60 frames a second of wall time while the devserver trickles the shipped
+// feed over three seconds: no frame waits on the network. The frame that stores the feed is
+// counted too; the longest frame of the waiting alone is reported beside it.
+void BM_LongestFrameWhileSlowDownload(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    Log::SetQuiet(true);
+    test::DevServerOptions options;
+    options.misbehave = {"slow"};
+    options.slowMs = 3000;
+    test::DevServer server(options);
+    if (!server.Running()) {
+        state.SkipWithError(("no devserver: " + server.Error()).c_str());
+        return;
+    }
+    double longest = 0, longestWaiting = 0, total = 0, download = 0;
+    int frames = 0;
+    bool arrived = false;
+    for (auto _ : state) {
+        PreferenceStore prefs;
+        WriteFirstLaunchDefaults(prefs);
+        WallClock clock;
+        Settings settings;
+        settings.levelServer = server.LevelHost();
+        Engine engine(prefs, 1);
+        engine.SetService(&clock);
+        engine.SetService(&settings);
+        std::unique_ptr<HttpClient> http = CreateCurlHttpClient(
+            [&engine](std::function<void()> task) { engine.PostToMainThread(std::move(task)); });
+        engine.SetService<HttpClient>(http.get());
+        RegisterScenes(engine);
+        engine.LoadScene(kMainSceneIndex);
+        const auto start = Clock::now(), limit = start + std::chrono::seconds(20);
+        auto tick = start;
+        while (!arrived && Clock::now() < limit) {
+            auto before = Clock::now();
+            engine.RunFrame(1.0 / 60);
+            double us = std::chrono::duration<double, std::micro>(Clock::now() - before).count();
+            arrived = prefs.GetInt(keys::kLevelCount) > 0;
+            longest = std::max(longest, us);
+            if (!arrived) longestWaiting = std::max(longestWaiting, us);
+            total += us;
+            ++frames;
+            tick += std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(tick);
+        }
+        download = std::chrono::duration<double>(Clock::now() - start).count();
+        engine.SetService<HttpClient>(nullptr);
+        http.reset();
+        engine.Shutdown();
+    }
+    if (!arrived) state.SkipWithError("the feed never arrived");
+    state.counters["longest_frame_us"] = longest;
+    state.counters["longest_waiting_frame_us"] = longestWaiting;
+    state.counters["mean_frame_us"] = frames ? total / frames : 0;
+    state.counters["frames"] = frames;
+    state.counters["download_s"] = download;
+    Log::SetQuiet(false);
+}
+BENCHMARK(BM_LongestFrameWhileSlowDownload)->Unit(benchmark::kSecond)->Iterations(1);
+#endif
 
 }  // namespace
 }  // namespace evolve

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "MainSceneWorld.h"
 #include "engine/Art.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
@@ -14,6 +15,7 @@
 #include "platform/PreferenceStore.h"
 #include "scenes/Scenes.h"
 #include "scenes/art/GameArt.h"
+#include "state/PrefKeys.h"
 
 namespace evolve {
 namespace {
@@ -163,6 +165,45 @@ void BM_RenderMainSceneSoftware(benchmark::State& state) {
     state.counters["objects"] = double(engine.Objects().size());
 }
 BENCHMARK(BM_RenderMainSceneSoftware)->Unit(benchmark::kMillisecond);
+
+// The real main scene with sixty board objects (as in the frame benchmarks), the shop
+// closed or open over it: what a window on the software renderer draws each frame.
+void RenderMainScene60(benchmark::State& state, bool shopOpen) {
+    bench::MainSceneWorld w([](PreferenceStore& prefs) {
+        prefs.SetString(keys::kCoins, "5000000000");
+        prefs.SetInt(keys::kDiamonds, 50);
+        for (int n = 1; n <= 30; ++n) prefs.SetInt(keys::ObjectCount(n), 2);
+    });
+    ArtLibrary art;
+    FillGameArt(art);
+    w.engine.SetService(&art);
+    w.Frames(60);
+    if (shopOpen) {
+        for (SceneObject* o : w.engine.Objects()) {
+            if (o->Name() == "ShopPanel") o->SetActive(true);
+        }
+        w.Frames(3);
+        if (!w.engine.Find("ShopPanel")) state.SkipWithError("no shop panel in the main scene");
+    }
+    OffscreenRenderer out(540, 960);
+    out.Render(w.engine);
+    RenderStats before = out.Stats();
+    for (auto _ : state) out.Render(w.engine);
+    RenderStats after = out.Stats();
+    state.counters["boardObjects"] = double(w.BoardObjects());
+    state.counters["drawsPerFrame"] =
+        double(after.draws - before.draws) / double(after.frames - before.frames);
+}
+
+void BM_RenderMainScene60ShopClosedSoftware(benchmark::State& state) {
+    RenderMainScene60(state, false);
+}
+BENCHMARK(BM_RenderMainScene60ShopClosedSoftware)->Unit(benchmark::kMillisecond);
+
+void BM_RenderMainScene60ShopOpenSoftware(benchmark::State& state) {
+    RenderMainScene60(state, true);
+}
+BENCHMARK(BM_RenderMainScene60ShopOpenSoftware)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace evolve

@@ -155,9 +155,7 @@ int main(int argc, char** argv) {
         std::cerr << "evolve: cannot open log file " << logPath << std::endl;
         return 2;
     }
-    // Early, so that a crash anywhere after this leaves a report for the next run.
     if (cfg.dataDir.empty()) cfg.dataDir = DefaultDataDir();
-    CrashCapture::Install(cfg.dataDir, std::string("evolve ") + settings::kVersion);
 
     if (!headless && !DisplayAvailable()) {
         std::cerr << "evolve: no display found (DISPLAY and WAYLAND_DISPLAY are unset); run with "
@@ -181,6 +179,12 @@ int main(int argc, char** argv) {
                   << "; close it first, or start this one with another --data-dir" << std::endl;
         return kExitAlreadyRunning;
     }
+    // Early, so that a crash anywhere after this leaves a report for the next run; after the
+    // lock, so that a second start leaves the folder as it found it.
+    CrashCapture::Install(cfg.dataDir, std::string("evolve ") + settings::kVersion);
+    // Before the front end, which may make its sounds from it on a thread until it goes.
+    ArtLibrary art;
+    FillGameArt(art);
     SdlOptions sdl;
     sdl.headless = headless;
     std::string error;
@@ -193,8 +197,6 @@ int main(int argc, char** argv) {
     uint64_t actualSeed = seedText.empty() ? std::random_device{}() : *ParseSeed(seedText);
     PreferenceStore prefs(cfg.dataDir);
     WallClock clock;
-    ArtLibrary art;
-    FillGameArt(art);
     Engine engine(prefs, actualSeed);
     engine.SetService(&clock);
     engine.SetService(&cfg);

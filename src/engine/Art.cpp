@@ -36,12 +36,34 @@ std::vector<std::string> ArtLibrary::SpriteNames() const {
 }
 
 void ArtLibrary::AddSound(std::string name, SoundArt sound) {
-    sounds_[std::move(name)] = std::move(sound);
+    auto entry = std::make_unique<SoundEntry>();
+    entry->sound = std::move(sound);
+    sounds_[std::move(name)] = std::move(entry);
+}
+
+void ArtLibrary::AddSoundRecipe(std::string name, std::function<SoundArt()> make) {
+    auto entry = std::make_unique<SoundEntry>();
+    entry->make = std::move(make);
+    sounds_[std::move(name)] = std::move(entry);
+}
+
+const SoundArt& ArtLibrary::SoundEntry::Get() const {
+    std::call_once(made, [this] {
+        if (make) sound = make();
+    });
+    return sound;
 }
 
 const SoundArt* ArtLibrary::Sound(std::string_view name) const {
     auto it = sounds_.find(name);
-    return it == sounds_.end() ? nullptr : &it->second;
+    return it == sounds_.end() ? nullptr : &it->second->Get();
+}
+
+void ArtLibrary::MakeSounds(const std::function<bool()>& stop) const {
+    for (const auto& [name, entry] : sounds_) {
+        if (stop && stop()) return;
+        entry->Get();
+    }
 }
 
 std::vector<std::string> ArtLibrary::SoundNames() const {

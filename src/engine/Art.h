@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -93,8 +96,15 @@ public:
     std::vector<std::string> SpriteNames() const;
 
     void AddSound(std::string name, SoundArt sound);
+    // A sound made when first needed: by Sound() or, ahead of time, by MakeSounds().
+    void AddSoundRecipe(std::string name, std::function<SoundArt()> make);
+    // Makes the sound first if it is a recipe not made yet (or waits while another thread
+    // makes it).
     const SoundArt* Sound(std::string_view name) const;
     std::vector<std::string> SoundNames() const;
+    // Makes every sound not made yet; safe on another thread while this one reads sounds,
+    // once the library is filled. `stop` (may be empty) is asked between sounds.
+    void MakeSounds(const std::function<bool()>& stop = {}) const;
 
     // False (and a log line) when the size is out of range or does not match the bytes;
     // the texture under the key is then left as it was.
@@ -111,7 +121,14 @@ private:
     using Map = std::unordered_map<std::string, T, StringHash, std::equal_to<>>;
 
     Map<SpriteArt> sprites_;
-    Map<SoundArt> sounds_;
+    struct SoundEntry {
+        std::function<SoundArt()> make;  // empty once made (or given made)
+        mutable std::once_flag made;
+        mutable SoundArt sound;
+        const SoundArt& Get() const;
+    };
+    // Entries stay put (their sound is read by reference across threads).
+    Map<std::unique_ptr<SoundEntry>> sounds_;
     Map<TextureArt> textures_;
     uint64_t nextTextureVersion_ = 1;
 };

@@ -156,7 +156,9 @@ SceneObject* Engine::NewObject(std::string name, SceneObject* parent, bool isTem
         o->parent_ = parent;
         parent->children_.push_back(o);
     }
-    HierarchyChanged();
+    // A new object changes no other object's place in the hierarchy, and its own activity
+    // is worked out when first asked.
+    StructureChanged();
     return o;
 }
 
@@ -182,7 +184,7 @@ SceneObject* Engine::CloneTree(const SceneObject* original, SceneObject* parent)
     SceneObject* copy = NewObject(original->name_, parent, false, scene);
     if (original->tag_ != copy->tag_) copy->SetTag(original->tag_);
     copy->active_ = original->active_;
-    HierarchyChanged();
+    copy->activeStamp_ = 0;  // its activity is worked out anew
     copy->localPosition_ = original->localPosition_;
     copy->localRotation_ = original->localRotation_;
     copy->localScale_ = original->localScale_;

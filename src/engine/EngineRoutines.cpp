@@ -55,9 +55,14 @@ void Engine::StepRoutines(bool endOfFrame) {
     for (size_t i = 0; i < n; ++i) {
         RoutineRecord* r = routines_[i].get();
         if (r->cancelled || !r->handle) continue;
+        const RoutineWait& w = r->handle.promise().wait;
+        // Most routines sleep: those that cannot be due now are passed over first.
+        if (endOfFrame ? w.kind != RoutineWait::Kind::EndOfFrame
+                       : (w.kind == RoutineWait::Kind::Seconds && time_.time + 1e-9 < w.resumeAt) ||
+                             w.kind == RoutineWait::Kind::EndOfFrame)
+            continue;
         const SceneObject& o = r->owner->Object();
         if (o.destroyed_ || !o.ActiveInHierarchy()) continue;
-        const RoutineWait& w = r->handle.promise().wait;
         bool ready = false;
         if (endOfFrame) {
             ready = w.kind == RoutineWait::Kind::EndOfFrame;

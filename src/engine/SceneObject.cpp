@@ -8,7 +8,11 @@
 namespace evolve {
 
 SceneObject::SceneObject(Engine* engine, std::string name, int sceneId, bool isTemplate)
-    : engine_(engine), name_(std::move(name)), sceneId_(sceneId), template_(isTemplate) {}
+    : engine_(engine),
+      name_(std::move(name)),
+      sceneId_(sceneId),
+      template_(isTemplate),
+      hierarchyVersion_(&engine->hierarchyVersion_) {}
 
 SceneObject::~SceneObject() = default;
 
@@ -26,14 +30,9 @@ void SceneObject::SetTag(std::string tag) {
     engine_->Retagged(this, old);
 }
 
-bool SceneObject::ActiveInHierarchy() const {
-    if (!parent_) return active_;
-    // Asked for every object in every pass: remembered until something switches or moves.
-    const uint64_t now = engine_->hierarchyVersion_;
-    if (activeStamp_ != now) {
-        activeInHierarchy_ = active_ && parent_->ActiveInHierarchy();
-        activeStamp_ = now;
-    }
+bool SceneObject::RefreshActiveInHierarchy() const {
+    activeInHierarchy_ = active_ && parent_->ActiveInHierarchy();
+    activeStamp_ = *hierarchyVersion_;
     return activeInHierarchy_;
 }
 

@@ -25,7 +25,12 @@ public:
     void SetTag(std::string tag);
 
     bool ActiveSelf() const { return active_; }
-    bool ActiveInHierarchy() const;
+    // Asked for every object in every pass: remembered until something switches or moves.
+    bool ActiveInHierarchy() const {
+        if (!parent_) return active_;
+        if (activeStamp_ == *hierarchyVersion_) return activeInHierarchy_;
+        return RefreshActiveInHierarchy();
+    }
     void SetActive(bool active);
     bool IsTemplate() const { return template_; }
     bool IsDestroyed() const { return destroyed_; }
@@ -101,8 +106,10 @@ private:
     uint32_t generation_ = 0;
     // ActiveInHierarchy as of the engine's hierarchy version activeStamp_ (every SetActive
     // and SetParent moves that version on).
-    mutable uint64_t activeStamp_ = 0;
+    mutable uint64_t activeStamp_ = 0;  // 0: never worked out (versions start at 1)
     mutable bool activeInHierarchy_ = false;
+    const uint64_t* hierarchyVersion_;  // the engine's
+    bool RefreshActiveInHierarchy() const;
 
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};

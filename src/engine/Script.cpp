@@ -1,5 +1,6 @@
 #include "engine/Script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "engine/Frontend.h"
 #include "platform/Log.h"
 #include "engine/Snapshot.h"
+#include "engine/Time.h"
 #include "platform/Clock.h"
 #include "platform/CrashCapture.h"
 #include "platform/NumberText.h"
@@ -37,7 +39,11 @@ constexpr Spec kCommands[] = {
 
 // Echoed script text: a line may be megabytes long or hold NUL bytes.
 std::string Echo(std::string_view text) {
-    return "'" + Log::Sanitize(text, 64) + "'";
+    // Appended piece by piece: g++ 12 at -O2 warns (wrongly) about "'" + std::string&&.
+    std::string out = "'";
+    out += Log::Sanitize(text, 64);
+    out += '\'';
+    return out;
 }
 
 double Number(const std::string& s) {
@@ -279,7 +285,8 @@ Script::Status Script::BeforeFrame(Engine& engine, Frontend& frontend, WallClock
             return Status::Running;
         }
         if (waitLeft_ > 1e-9) {
-            waitLeft_ -= dt;
+            // Game time: a slow frame counts only as far as the engine lets it.
+            waitLeft_ -= std::clamp(dt, 0.0, GameTime::kMaxFrameTime);
             return Status::Running;
         }
         if (sleepUntil_) {

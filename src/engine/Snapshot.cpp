@@ -50,6 +50,10 @@ std::string Snapshot(const Engine& engine) {
             j["color"] = Col(img->color);
             j["fill"] = img->Fill();
         }
+        if (const auto* raw = o->GetComponent<RawImage>()) {
+            j["sprite"] = raw->texture;  // a picture made at run time (a promoted game's)
+            j["color"] = Col(raw->color);
+        }
         if (const auto* t = o->GetComponent<Text>()) {
             j["text"] = t->GetText();
             if (!o->GetComponent<Image>()) j["color"] = Col(t->GetColor());

@@ -325,7 +325,7 @@ bool PreferenceStore::MoveAside(const std::string& why) {
 template <class Read>
 bool PreferenceStore::CachedRead(std::string_view key, Read read) const {
     const KeyPrint print = PrintOf(key);
-    const ReadSlot& slot = readCache_[SlotOf(print, kReadSlots)];
+    const ReadSlot& slot = (*readCache_)[SlotOf(print, kReadSlots)];
     const uint64_t before = slot.sequence.load(std::memory_order_acquire);
     if ((before & 1) != 0) return false;
     const Node* node = slot.node.load(std::memory_order_acquire);
@@ -416,7 +416,7 @@ int32_t PreferenceStore::LockedGetInt(std::string_view key) const {
 void PreferenceStore::Publish(const Node& node) const {
     // Under mutex_, so one writer at a time.
     const KeyPrint print = PrintOf(node.first);
-    ReadSlot& slot = readCache_[SlotOf(print, kReadSlots)];
+    ReadSlot& slot = (*readCache_)[SlotOf(print, kReadSlots)];
     const std::optional<int32_t> v = IntView(node.second);
     const int64_t amount = AmountView(node.second);
     const uint64_t seq = slot.sequence.load(std::memory_order_relaxed);
@@ -432,7 +432,7 @@ void PreferenceStore::Publish(const Node& node) const {
 }
 
 void PreferenceStore::ForgetReads() {
-    for (ReadSlot& slot : readCache_) {
+    for (ReadSlot& slot : *readCache_) {
         const uint64_t seq = slot.sequence.load(std::memory_order_relaxed);
         slot.sequence.store(seq + 1, std::memory_order_relaxed);
         slot.node.store(nullptr, std::memory_order_release);

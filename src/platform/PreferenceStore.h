@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_set>
@@ -109,14 +110,18 @@ private:
         std::atomic<int64_t> amount{0};  // a string's value as an amount
         std::atomic<bool> isInt{false};
     };
-    static constexpr size_t kReadSlots = 256;  // a power of two
+    // A power of two, well above the keys read every frame (the shop alone reads some
+    // sixty, among four hundred stored), so hot keys seldom push each other out.
+    static constexpr size_t kReadSlots = 4096;
     void Publish(const Node& node) const;
     [[gnu::noinline]] int32_t LockedGetInt(std::string_view key) const;
     [[gnu::noinline]] int64_t LockedGetAmount(std::string_view key) const;
     template <class Read>
     bool CachedRead(std::string_view key, Read read) const;
     void ForgetReads();
-    mutable std::array<ReadSlot, kReadSlots> readCache_;
+    // On the heap: stores live on stacks in tools and tests.
+    std::unique_ptr<std::array<ReadSlot, kReadSlots>> readCache_ =
+        std::make_unique<std::array<ReadSlot, kReadSlots>>();
     std::vector<std::string> dirtyKeys_;  // changed since the last save, oldest change first
     mutable std::mutex mutex_;            // map_ and dirtyKeys_
     std::atomic<size_t> dirtyCount_{0};

@@ -38,7 +38,8 @@ Routine LevelInfoFetcher::FetchUrl() {
     while (!r->done) co_await NextFrame{};
     request.reset();
     if (!r->result.ok) {
-        Log::Error("ERROR: " + Log::Sanitize(r->result.error));
+        // The line carries its own "ERROR: " mark; a severity prefix would say it twice.
+        Log::Info("ERROR: " + Log::Sanitize(r->result.error));
         co_return;
     }
     Processjson(r->result.body);
@@ -48,7 +49,7 @@ bool LevelInfoFetcher::Processjson(const std::string& jsonString) {
     std::string error;
     std::optional<std::vector<Level>> levels = ParseLevelFeed(jsonString, error);
     if (!levels) {
-        Log::Error("ERROR: level feed refused, " + Log::Sanitize(error) +
+        Log::Info("ERROR: level feed refused, " + Log::Sanitize(error) +
                    "; the stored levels are unchanged");
         return false;
     }

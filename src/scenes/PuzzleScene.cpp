@@ -144,8 +144,10 @@ void BuildPuzzleScene(Engine& engine) {
     SceneObject* canvas = ui::Canvas(engine, names::kCanvas);
     SceneObject* buttonsObject = engine.CreateObject("CanvasButtonHandler");
     auto* buttons = buttonsObject->AddComponent<CanvasButtonHandler>();
-    Hud hud = TopBar(engine, canvas, buttons);
+    // The panel first, so the top bar lies above its backdrop: home stays within reach after
+    // the last level, whose panel has no next button.
     EndPanel end = EndLevelPanel(engine, canvas, buttons);
+    Hud hud = TopBar(engine, canvas, buttons);
 
     SceneObject* controller = engine.CreateObject("PuzzleController");
     auto* reader = controller->AddComponent<LevelReader>();

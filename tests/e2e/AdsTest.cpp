@@ -61,13 +61,13 @@ std::string Absence() {
 
 TEST(Ads, TheVideoCollectPaysOnceAfterTheVideoAndAClosedVideoPaysNothing) {
     DataDir dir;
-    std::string script = "pref-int objectCount1 10\npref-int maxLevel 11\npref-int manager 1\n"
-                         "wait 4\n" +
-                         Absence() + Dump(dir, "offer.json") + "click DoubleBtn\nframes 1\n" +
-                         Dump(dir, "playing.json") + "wait 5.5\n" + Dump(dir, "paid.json") +
-                         "wait 1\n" + Absence() + Dump(dir, "offer2.json") +
-                         "click DoubleBtn\nwait 2\nclick CloseRewarded\nwait 6\n" +
-                         Dump(dir, "closed.json");
+    std::string script =
+        "pref-int objectCount1 10\npref-int maxLevel 11\npref-int manager 1\n"
+        "wait 4\n" +
+        Absence() + Dump(dir, "offer.json") + "click DoubleBtn\nframes 1\n" +
+        Dump(dir, "playing.json") + "wait 5.5\n" + Dump(dir, "paid.json") + "wait 1\n" + Absence() +
+        Dump(dir, "offer2.json") + "click DoubleBtn\nwait 2\nclick CloseRewarded\nwait 6\n" +
+        Dump(dir, "closed.json");
     Result r = RunScript(dir, script);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     json offer = ReadJson(dir.File("offer.json"));
@@ -96,14 +96,13 @@ TEST(Ads, TheLimitedTimeButtonCountsDownThenItsVideoPaysThreeDiamondsOnce) {
     DataDir dir;
     // The first video has loaded about 3 s into the run; the button is offered 180 s after
     // that (about 183.1 s) and counts down for 180 s.
-    std::string script = "pref-int diamonds 0\nwait 182.5\n" + Dump(dir, "hidden.json") +
-                         "wait 1\n" + Dump(dir, "offered.json") + "wait 1\n" +
-                         Dump(dir, "c179.json") + "wait 1\n" + Dump(dir, "c178.json") +
-                         "wait 177\n" + Dump(dir, "c1.json") + "wait 1\n" +
-                         Dump(dir, "c0.json") + "wait 181\n" + Dump(dir, "again.json") +
-                         "click LimitedTimeAdBtn\nframes 1\n" + Dump(dir, "video.json") +
-                         "wait 5.5\n" + Dump(dir, "paid.json") + "wait 400\n" +
-                         Dump(dir, "used.json");
+    std::string script =
+        "pref-int diamonds 0\nwait 182.5\n" + Dump(dir, "hidden.json") + "wait 1\n" +
+        Dump(dir, "offered.json") + "wait 1\n" + Dump(dir, "c179.json") + "wait 1\n" +
+        Dump(dir, "c178.json") + "wait 177\n" + Dump(dir, "c1.json") + "wait 1\n" +
+        Dump(dir, "c0.json") + "wait 181\n" + Dump(dir, "again.json") +
+        "click LimitedTimeAdBtn\nframes 1\n" + Dump(dir, "video.json") + "wait 5.5\n" +
+        Dump(dir, "paid.json") + "wait 400\n" + Dump(dir, "used.json");
     Result r = RunScript(dir, script);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     struct Step {
@@ -135,8 +134,10 @@ TEST(Ads, TheLimitedTimeButtonCountsDownThenItsVideoPaysThreeDiamondsOnce) {
 
 TEST(Ads, WithoutFillNothingShowsAndTheGameGoesOn) {
     DataDir dir;
-    std::string script = "pref-int adCounter 9\npref-int diamonds 0\nwait 5\nclick ShopButton\n"
-                         "frames 2\nclick CloseShop\nwait 400\n" + Dump(dir, "s.json");
+    std::string script =
+        "pref-int adCounter 9\npref-int diamonds 0\nwait 5\nclick ShopButton\n"
+        "frames 2\nclick CloseShop\nwait 400\n" +
+        Dump(dir, "s.json");
     Result r = RunScript(dir, script, "--ads-fill 0");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     json s = ReadJson(dir.File("s.json"));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -107,11 +108,23 @@ TEST(Window, AWindowedRunQuitsThroughTheQuitSequenceAndStoresEverything) {
     // No session bus on test machines: libdbus's attempt to reach one leaves a buffer behind
     // that LeakSanitizer reports against SDL.
     EnvVar bus("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    // Nor a user manager: a windowed run would otherwise leave a week of real reminders on
+    // the desktop of whoever runs the tests.
+    EnvVar runtime("XDG_RUNTIME_DIR", dir.Path().c_str());
     Result r = RunEvolve("--data-dir " + dir.Path() + " --seconds 0.5",
                          "wait 0.2\nscreenshot " + dir.File("window.png") + "\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(ReadPrefs(dir).size(), 70u);  // the defaults, flushed on the way out
     ExpectSceneDrawn(ReadPicture(dir.File("window.png")));
+
+    // The reminders: recorded, with one line saying that no timers were made, and the icon
+    // the desktop's notifications show written beside them.
+    EXPECT_NE(r.err.find("no systemd user manager is running"), std::string::npos) << r.err;
+    Result list = RunEvolve("--data-dir " + dir.Path() + " --reminders");
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 7) << list.out;
+    PngImage icon = ReadPicture(dir.File("icon.png"));
+    EXPECT_EQ(icon.width, 128);
+    EXPECT_EQ(icon.height, 128);
 }
 
 // A real X server (Xvfb): the window shows the loading screen, then the main scene, and a
@@ -132,6 +145,7 @@ TEST(Window, UnderXvfbTheMainSceneComesUpAndTerminationRunsTheQuitSequence) {
         "for i in $(seq 400); do [ -S " + sock + " ] && break; sleep 0.05; done; " +
         "DISPLAY=" + display + " SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software " +
         "SDL_AUDIODRIVER=dummy DBUS_SESSION_BUS_ADDRESS=disabled: ASAN_OPTIONS=detect_leaks=0 " +
+        "XDG_RUNTIME_DIR=" + dir.Path() + " " +  // no user manager: no real reminders
         EVOLVE_BINARY + " --data-dir " + dir.Path() + " --script " + dir.File("window.txt") + " >" +
         dir.File("out.txt") + " 2>" + dir.File("err.txt") + " & gpid=$!; " +
         "for i in $(seq 1200); do [ -s " + shot + " ] && break; sleep 0.05; done; sleep 0.3; " +
@@ -146,7 +160,9 @@ TEST(Window, UnderXvfbTheMainSceneComesUpAndTerminationRunsTheQuitSequence) {
     ExpectSceneDrawn(ReadPicture(dir.File("window-loading.png")));
     ExpectSceneDrawn(ReadPicture(shot));
     auto prefs = ReadPrefs(dir);
-    EXPECT_EQ(prefs.count("BubbleCount"), 1u) << "the main scene counted its board on the way out";
+    // The game's log tells a slow start from a quit that skipped the count.
+    EXPECT_EQ(prefs.count("BubbleCount"), 1u)
+        << "the main scene counted its board on the way out\n" << errText;
     EXPECT_EQ(prefs.count("objectCount30"), 1u);
 }
 

@@ -1,7 +1,10 @@
 // The art library: bad descriptions and bad pixels are refused with a log line, losing nothing.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/Art.h"
@@ -62,6 +65,38 @@ TEST_F(ArtLibraryTest, ASpriteWithAnImpossibleSizeIsKeptAtADefaultSize) {
     EXPECT_EQ(gLog.size(), 1u);
     EXPECT_EQ(art.Sprite("missing"), nullptr);
     EXPECT_EQ(art.Sound("missing"), nullptr);
+}
+
+TEST_F(ArtLibraryTest, ARecipeSoundIsMadeOnceWhenFirstNeededEvenByTwoThreadsAtOnce) {
+    std::atomic<int> made{0}, madeLater{0};
+    art.AddSoundRecipe("slow", [&made] {
+        ++made;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        SoundArt s;
+        s.samples.assign(441, 7);
+        return s;
+    });
+    art.AddSound("ready", SoundArt{{1, 2, 3}});
+    EXPECT_EQ(made, 0) << "filling the library makes nothing";
+    EXPECT_EQ(art.SoundNames(), (std::vector<std::string>{"ready", "slow"}));
+
+    std::thread maker([this] { art.MakeSounds(); });
+    const SoundArt* slow = art.Sound("slow");  // waits while the other thread makes it
+    maker.join();
+    ASSERT_NE(slow, nullptr);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(slow->samples, std::vector<int16_t>(441, 7));
+    EXPECT_EQ(art.Sound("slow"), slow);
+    EXPECT_EQ(art.Sound("ready")->samples, (std::vector<int16_t>{1, 2, 3}));
+    EXPECT_EQ(art.Sound("absent"), nullptr);
+
+    art.AddSoundRecipe("later", [&madeLater] {
+        ++madeLater;
+        return SoundArt{};
+    });
+    art.MakeSounds([] { return true; });
+    EXPECT_EQ(madeLater, 0) << "a stop asked for makes nothing more";
+    EXPECT_EQ(made, 1);
 }
 
 }  // namespace

@@ -244,6 +244,12 @@ TEST_F(ScriptWorld, WaitAndFramesRunTheirFrames) {
         EXPECT_EQ(run.status, Script::Status::Finished) << run.error;
         EXPECT_EQ(run.frames, c.frames);
     }
+    // A wait is game time: frames slower than the engine's cap count only as the cap, so a
+    // loaded machine still sees the loading screen end before "wait 4" does.
+    world.frameTime = 1.0;
+    ScriptRun slow = Run("wait 1\n");
+    EXPECT_EQ(slow.status, Script::Status::Finished) << slow.error;
+    EXPECT_EQ(slow.frames, 3);
 }
 
 TEST_F(ScriptWorld, SleepWaitsRealTimeWhileFramesGoOn) {

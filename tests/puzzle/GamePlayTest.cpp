@@ -168,6 +168,16 @@ TEST(GamePlay, TheLastLevelHasNoNextButtonAndRestartReplaysIt) {
     EXPECT_EQ(w.engine.CountByTag("empty"), 1u);
 }
 
+// After the last level the panel has no next button: home must stay within reach above it.
+TEST(GamePlay, TheHomeButtonStillWorksWithTheEndOfLevelPanelOpen) {
+    Play w(kTwoLevels, 1);
+    w.DragPiece(0, Vec2(0, 0));
+    ASSERT_TRUE(w.Find("EndLevel"));
+    ASSERT_TRUE(w.Click("HomeButton"));
+    w.Frames(2);
+    EXPECT_EQ(w.engine.ActiveScene().buildIndex, kLoadingSceneIndex);
+}
+
 TEST(GamePlay, RestartNeverStoresALevelBelowZero) {
     for (int stored : {0, 1, 5}) {
         Play w(kTwoLevels, stored);

@@ -359,5 +359,81 @@ TEST_F(PainterTest, ARawImageShowsTheLatestPixelsUnderItsKey) {
     EXPECT_EQ(At(270, 480), kBlue);
 }
 
+// Drawing leaves out what an opaque window will cover anyway (the board and the dim under
+// it) and skips the clear under an opaque backdrop. The picture must be the one drawn in
+// full: against the same window a shade short of opaque (which turns every shortcut off), no
+// pixel may differ by more than that shade (two levels where its blended rim rounds apart),
+// whatever the window's fill or clip.
+TEST_F(PainterTest, WhatAnOpaqueWindowCoversIsLeftOutWithoutChangingThePicture) {
+    SpriteArt frame;  // rounded corners: blended edges around an opaque middle
+    frame.corner = 24;
+    frame.outline = Color{1, 1, 1, 1};
+    art.AddSprite("frame", frame);
+    SceneObject* backdrop = Sprite(Vec3(0, 0, 5), Color{0.3f, 0.7f, 0.3f, 1});
+    backdrop->GetComponent<SpriteRenderer>()->size = Vec2(12, 21);  // past every edge
+    backdrop->GetComponent<SpriteRenderer>()->sortingLayer = -1;
+    Sprite(Vec3(0, 0, 0), kRed);                         // wholly under the window
+    Sprite(Vec3(3.1f, 2, 0), kBlue);                     // across its right edge
+    Sprite(Vec3(-3.1f, -4, 0), kRed)->SetLocalRotation(  // turned, across its left edge
+        glm::angleAxis(0.6f, Vec3(0, 0, 1)));
+    Image* dim = Picture(Vec2(270, 480), Vec2(540, 960), Color{0, 0, 0, 0.6f});
+    dim->sprite.clear();  // a plain colour, edge to edge
+    SceneObject* view = Ui("view", Vec2(270, 480), Vec2(540, 960));
+    Image* window = Picture(Vec2(270, 480), Vec2(300, 400), Color{0.2f, 0.3f, 0.6f, 1});
+    window->sprite = "frame";
+    struct Case {
+        const char* name;
+        FillMethod method;
+        float fill;
+        Vec2 viewSize;  // the scroll view the window sits in (the whole screen: none)
+    };
+    const Case cases[] = {
+        {"whole", FillMethod::None, 1, Vec2(0, 0)},
+        {"half filled", FillMethod::Horizontal, 0.5f, Vec2(0, 0)},
+        {"cut by a scroll view", FillMethod::None, 1, Vec2(200, 300)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->fillMethod = c.method;
+        window->SetFill(c.fill);
+        bool scrolled = c.viewSize.x > 0;
+        if (scrolled && !view->GetComponent<ScrollView>()) {
+            view->AddComponent<ScrollView>()->contentHeight = 960;
+            view->GetComponent<UiRect>()->size = c.viewSize;
+        }
+        window->Object().SetParent(scrolled ? view : canvas, false);
+        if (scrolled) {
+            window->Object().GetComponent<UiRect>()->offset = c.viewSize * 0.5f;
+        }
+        std::vector<uint32_t> shortcut, full;
+        window->color.a = 1;
+        Render();
+        for (int y = 0; y < 960; ++y)
+            for (int x = 0; x < 540; ++x) shortcut.push_back(out.Pixel(x, y));
+        window->color.a = 0.996f;  // 254 of 255
+        Render();
+        for (int y = 0; y < 960; ++y)
+            for (int x = 0; x < 540; ++x) full.push_back(out.Pixel(x, y));
+        int worst = 0, where = -1;
+        for (size_t i = 0; i < full.size(); ++i) {
+            for (int shift : {0, 8, 16}) {
+                int d = std::abs(int((shortcut[i] >> shift) & 255) - int((full[i] >> shift) & 255));
+                if (d > worst) {
+                    worst = d;
+                    where = int(i);
+                }
+            }
+        }
+        EXPECT_LE(worst, 2) << "at " << where % 540 << "," << where / 540;
+        EXPECT_NE(shortcut[480 * 540 + 270], full[0]) << "the window shows";
+    }
+
+    // Without the backdrop nothing covers the view: last frame's pixels must not stay.
+    backdrop->SetActive(false);
+    Render();
+    EXPECT_TRUE(IsBackground(5, 5));
+    EXPECT_TRUE(IsBackground(530, 950));
+}
+
 }  // namespace
 }  // namespace evolve

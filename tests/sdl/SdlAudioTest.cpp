@@ -2,8 +2,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/Art.h"
@@ -107,6 +110,28 @@ TEST_F(SdlAudioTest, WithoutASoundDeviceItLogsOneLineAndGoesOnSilently) {
         unsetenv("SDL_AUDIODRIVER");
     ASSERT_EQ(gLog.size(), 1u);
     EXPECT_NE(gLog[0].find("no sound device"), std::string::npos);
+}
+
+TEST_F(SdlAudioTest, AnOpenDeviceMakesTheSoundsAheadOnItsOwnThread) {
+    std::atomic<int> made{0};
+    art.AddSoundRecipe("pop", [&made] {
+        ++made;
+        return Beep(0.5);
+    });
+    {
+        SdlAudio audio;
+        audio.Open();
+        audio.SetArt(&art);
+        ASSERT_TRUE(audio.IsOpen());
+        for (int i = 0; i < 1000 && made == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(made, 1) << "made without being played";
+        int source = 0;
+        audio.Play(AudioClip{"pop", 0.5}, false, &source);
+        EXPECT_EQ(audio.PlayingChannels(), 1);
+    }
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(gLog.empty());
 }
 
 }  // namespace

@@ -278,7 +278,7 @@ std::string PromotionText(const Config& cfg) {
     if (cfg.Mode("huge-picture")) return "43@" + name + "@huge.png@" + url;
     if (cfg.Mode("dotdot-name")) return "44@../../escape@" + Piece(text, 2) + "@" + url;
     if (cfg.Mode("empty-name")) return "45@@" + Piece(text, 2) + "@" + url;
-    if (cfg.Mode("file-urls")) return "46@" + name + "@file:///etc/http/passwd@file:///etc/passwd";
+    if (cfg.Mode("file-urls")) return "46@" + name + "@file:///etc/passwd@file:///etc/passwd";
     return text;
 }
 
@@ -413,9 +413,9 @@ bool Listen(tcp::acceptor& acceptor, int port, const char* side) {
     return true;
 }
 
+// The server's own folder in the build tree, where scripts/devserver keeps its pid and log;
+// never the game's data folder.
 std::string DefaultCrashDir() {
-    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run)
-        return std::string(run) + "/evolve-devserver/crashes";
     return std::string(EVOLVE_BUILD_DIR) + "/devserver/crashes";
 }
 
@@ -437,7 +437,7 @@ int main(int argc, char** argv) {
                    "The promotion message file (default DATA/promotion.txt)");
     app.add_option("--crash-dir", cfg.crashDir,
                    "Where crash reports are stored, one file each (default "
-                   "$XDG_RUNTIME_DIR/evolve-devserver/crashes or BUILD/devserver/crashes)");
+                   "BUILD/devserver/crashes)");
     app.add_option("--port", cfg.port, "Level side port (0: any free one)")
         ->check(CLI::Range(0, 65535));
     app.add_option("--promo-port", cfg.promoPort, "Promotion side port (0: any free one)")

@@ -14,6 +14,7 @@
 // the save the store holds.
 //
 //   evolve-killsoak --binary PATH [--kills N] [--seed S] [--max-delay-ms M] [--frame-time DT]
+//                   [--ticks T]
 //
 // Exit status 0 when every kill passed; the figures are printed either way.
 #include <fcntl.h>
@@ -49,11 +50,11 @@ namespace {
 constexpr int kLevels = 30;
 constexpr int kShopLevels = 28;
 constexpr int kTickFiles = 16;      // snapshots kept (by tick number modulo this)
-constexpr int kTicksPerRun = 2000;  // far more than a run lives
 // Game time between two ticks: a snapshot is the costly part of a tick (the whole scene as
 // JSON), and the store must be found within the autosave interval plus one tick.
 constexpr double kTickSeconds = 0.5;
-constexpr int kRunBase = 100000;    // tick numbers of run i start at i x this
+constexpr int kRunBase = 100000;    // tick numbers of run i start at i x this (and a run's
+                                    // ticks stay below it)
 constexpr double kAutoSaveInterval = 1.0;
 
 struct Options {
@@ -62,6 +63,9 @@ struct Options {
     uint64_t seed = 0;
     int maxDelayMs = 1000;
     double frameTime = 1.0 / 60.0;
+    // Ticks in a run's script: more than a run lives (an optimised build plays some 1000 s
+    // of game time in a second of real time).
+    int ticks = 20000;
 };
 
 // What the checks compare: the board as a merge weight (two objects of level n make one of
@@ -178,17 +182,20 @@ std::optional<State> Snapshot(const fs::path& dir, int64_t tick) {
     return std::nullopt;
 }
 
-std::string WriteScript(const fs::path& dir, int run, int tickFrames) {
+std::string WriteScript(const fs::path& dir, int run, int tickFrames, int ticksPerRun) {
     std::string path = (dir / ("run-" + std::to_string(run % 2) + ".txt")).string();
     std::ofstream out(path);
     // The first run starts the player with money to spend, so that purchases, merges and
     // pools opening happen between the kills from the start.
     if (run == 1) out << "pref-string coins 2000000\npref-int maxLevel 10\n";
     out << "wait 3.5\n";  // the loading screen, then the main scene with its board
-    for (int64_t k = 0; k < kTicksPerRun; ++k) {
+    for (int64_t k = 0; k < ticksPerRun; ++k) {
         int64_t tick = int64_t(run) * kRunBase + k;
-        out << "pref-int soakTick " << tick << "\ndump " << TickFile(dir, tick) << "\nframes "
-            << tickFrames << "\n";
+        out << "pref-int soakTick " << tick << "\ndump " << TickFile(dir, tick) << "\n";
+        // The first one also goes where no later tick writes over it: a fast run may be
+        // ticks further on before the soak looks.
+        if (k == 0) out << "dump " << (dir / "first.json").string() << "\n";
+        out << "frames " << tickFrames << "\n";
     }
     return path;
 }
@@ -238,6 +245,7 @@ int main(int argc, char** argv) {
             else if (a == "--seed") o.seed = std::stoull(next());
             else if (a == "--max-delay-ms") o.maxDelayMs = std::stoi(next());
             else if (a == "--frame-time") o.frameTime = std::stod(next());
+            else if (a == "--ticks") o.ticks = std::stoi(next());
             else {
                 std::cerr << "evolve-killsoak: unknown option " << a << "\n";
                 return 2;
@@ -247,9 +255,10 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (o.binary.empty() || o.kills < 1 || o.maxDelayMs < 0 || !(o.frameTime > 0)) {
+    if (o.binary.empty() || o.kills < 1 || o.maxDelayMs < 0 || !(o.frameTime > 0) ||
+        o.ticks < 1 || o.ticks >= kRunBase) {
         std::cerr << "usage: evolve-killsoak --binary PATH [--kills N>=1] [--seed S] "
-                     "[--max-delay-ms M] [--frame-time DT]\n";
+                     "[--max-delay-ms M] [--frame-time DT] [--ticks 1..99999]\n";
         return 2;
     }
 
@@ -279,7 +288,7 @@ int main(int argc, char** argv) {
 
     for (int run = 1; run <= o.kills; ++run) {
         for (const auto& e : fs::directory_iterator(ticks)) fs::remove(e.path());
-        const std::string script = WriteScript(ticks, run, tickFrames);
+        const std::string script = WriteScript(ticks, run, tickFrames, o.ticks);
         const std::string errPath = (work / "stderr.txt").string();
         const int64_t first = int64_t(run) * kRunBase;
         auto started = Clock::now();
@@ -287,8 +296,10 @@ int main(int argc, char** argv) {
         // Up again: the first tick's snapshot is written in the main scene.
         std::optional<State> firstTick;
         bool exited = false;
-        while (!(firstTick = Snapshot(ticks, first))) {
-            int status = 0;
+        int status = 0;
+        while (!(firstTick = ReadSnapshot((ticks / "first.json").string())) ||
+               firstTick->tick != first) {
+            firstTick.reset();
             if (waitpid(pid, &status, WNOHANG) == pid) {
                 exited = true;
                 break;
@@ -302,7 +313,10 @@ int main(int argc, char** argv) {
                 kill(pid, SIGKILL);
                 waitpid(pid, nullptr, 0);
             }
-            fail(run, exited ? "the game ended before its main scene" : "no main scene in 120 s",
+            fail(run,
+                 exited ? "the game ended before its main scene (status " +
+                              std::to_string(status) + ")"
+                        : "no main scene in 120 s",
                  errPath);
             break;
         }
@@ -321,7 +335,6 @@ int main(int argc, char** argv) {
 
         std::this_thread::sleep_for(std::chrono::milliseconds(delay(rng)));
         kill(pid, SIGKILL);
-        int status = 0;
         waitpid(pid, &status, 0);
         ++f.kills;
         if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) {
@@ -395,6 +408,8 @@ int main(int argc, char** argv) {
             within(&State::maxLevel, "level");
         }
         lastStore = stored;
+        if (run % 100 == 0)
+            std::cout << "  " << run << " kills, " << f.failures << " failures so far" << std::endl;
     }
 
     // A clean run on what the soak left behind ends as a clean run should.

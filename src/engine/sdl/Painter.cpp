@@ -51,6 +51,62 @@ int Side(float canvasPixels, float scale) {
     return std::min(kMaxTextureSide, int(std::lround(canvasPixels * scale)));
 }
 
+Uint8 Byte(float v) {
+    return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+}
+
+// a minus b: up to four rects (above, below, left, right of their overlap).
+int Subtract(const SDL_Rect& a, const SDL_Rect& b, SDL_Rect out[4]) {
+    SDL_Rect i;
+    if (b.w <= 0 || b.h <= 0 || !SDL_IntersectRect(&a, &b, &i)) {
+        out[0] = a;
+        return 1;
+    }
+    int n = 0;
+    if (i.y > a.y) out[n++] = SDL_Rect{a.x, a.y, a.w, i.y - a.y};
+    if (i.y + i.h < a.y + a.h) out[n++] = SDL_Rect{a.x, i.y + i.h, a.w, a.y + a.h - i.y - i.h};
+    if (i.x > a.x) out[n++] = SDL_Rect{a.x, i.y, i.x - a.x, i.h};
+    if (i.x + i.w < a.x + a.w) out[n++] = SDL_Rect{i.x + i.w, i.y, a.x + a.w - i.x - i.w, i.h};
+    return n;
+}
+
+// The opaque middle of a picture whose edges blend (rounded corners, soft borders): the
+// block around the centre that is opaque along the centre lines, stepped in from the
+// corners until every pixel in it is opaque. Small pictures are not worth the split.
+SDL_Rect SolidBlock(const PixelBuffer& px) {
+    constexpr int kMinSide = 48;
+    const int w = px.width, h = px.height;
+    if (w < kMinSide || h < kMinSide) return {};
+    auto opaque = [&px](int x, int y) { return (px.At(x, y) >> 24) == 255; };
+    const int cx = w / 2, cy = h / 2;
+    if (!opaque(cx, cy)) return {};
+    int l = cx, r = cx, t = cy, b = cy;
+    while (l > 0 && opaque(l - 1, cy)) --l;
+    while (r + 1 < w && opaque(r + 1, cy)) ++r;
+    while (t > 0 && opaque(cx, t - 1)) --t;
+    while (b + 1 < h && opaque(cx, b + 1)) ++b;
+    auto rowOpaque = [&](int y, int x0, int x1) {
+        for (int x = x0; x <= x1; ++x)
+            if (!opaque(x, y)) return false;
+        return true;
+    };
+    auto columnOpaque = [&](int x, int y0, int y1) {
+        for (int y = y0; y <= y1; ++y)
+            if (!opaque(x, y)) return false;
+        return true;
+    };
+    for (int in = 0;; ++in) {
+        int x0 = l + in, x1 = r - in, y0 = t + in, y1 = b - in;
+        if (x1 - x0 + 1 < kMinSide || y1 - y0 + 1 < kMinSide) return {};
+        if (!rowOpaque(y0, x0, x1) || !rowOpaque(y1, x0, x1) || !columnOpaque(x0, y0, y1) ||
+            !columnOpaque(x1, y0, y1))
+            continue;
+        for (int y = y0 + 1; y < y1; ++y)
+            if (!rowOpaque(y, x0 + 1, x1 - 1)) return {};  // see-through inside: no block
+        return SDL_Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    }
+}
+
 }  // namespace
 
 size_t Painter::SpriteKeyHash::operator()(const SpriteKey& k) const {
@@ -90,47 +146,71 @@ void Painter::Draw(Engine& engine) {
 
     Camera* camera = engine.MainCamera();
     Color bg = camera ? camera->background : Color{0, 0, 0, 1};
-    auto byte = [](float v) { return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
     bool letterboxed = std::fabs(float(ow) - canvas_.x * scale_) > 0.5f ||
                        std::fabs(float(oh) - canvas_.y * scale_) > 0.5f;
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    cleared_ = false;
+    CollectUi(engine);
     if (letterboxed) {
         // The bars around the portrait view stay darker than any scene.
         SDL_SetRenderDrawColor(renderer_, 6, 6, 10, 255);
         SDL_RenderClear(renderer_);
-        SDL_SetRenderDrawColor(renderer_, byte(bg.r), byte(bg.g), byte(bg.b), 255);
+        SDL_SetRenderDrawColor(renderer_, Byte(bg.r), Byte(bg.g), Byte(bg.b), 255);
         SDL_RenderFillRect(renderer_, nullptr);
-    } else {
-        SDL_SetRenderDrawColor(renderer_, byte(bg.r), byte(bg.g), byte(bg.b), 255);
-        SDL_RenderClear(renderer_);
+        cleared_ = true;
     }
-    if (camera && camera->orthographicSize > 0) {
-        DrawWorld(engine, *camera);
-        DrawParticles(engine, *camera);
-    }
-    DrawUi(engine);
+    if (camera && camera->orthographicSize > 0) DrawWorld(engine, *camera, bg);
+    if (!cleared_) Clear(bg);  // no sprite at all
+    if (camera && camera->orthographicSize > 0) DrawParticles(engine, *camera);
+    DrawUi();
     SDL_RenderSetClipRect(renderer_, nullptr);
     Evict();
+}
+
+void Painter::Clear(Color bg) {
+    SDL_SetRenderDrawColor(renderer_, Byte(bg.r), Byte(bg.g), Byte(bg.b), 255);
+    SDL_RenderClear(renderer_);
+    cleared_ = true;
 }
 
 void Painter::Blit(SDL_Texture* texture, int w, int h, Vec2 centre, double angle,
                    SDL_RendererFlip flip) {
     if (!texture) return;
     // Whole device pixels, so the copy is one to one.
-    float x = std::round(centre.x * scale_ - float(w) * 0.5f) / scale_;
-    float y = std::round(centre.y * scale_ - float(h) * 0.5f) / scale_;
-    SDL_FRect dst{x, y, float(w) / scale_, float(h) / scale_};
-    if (angle == 0 && flip == SDL_FLIP_NONE)
-        SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
-    else
-        SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, angle, nullptr, flip);
+    int dx = int(std::round(centre.x * scale_ - float(w) * 0.5f));
+    int dy = int(std::round(centre.y * scale_ - float(h) * 0.5f));
+    SDL_Rect box{dx, dy, w, h};
+    if (angle != 0) {
+        // Turned: the circle it turns in.
+        int r = int(std::ceil(0.5 * std::hypot(double(w), double(h))));
+        box = SDL_Rect{dx + w / 2 - r, dy + h / 2 - r, 2 * r + 1, 2 * r + 1};
+    }
+    SDL_Rect under;
+    if (cover_.w > 0 && SDL_IntersectRect(&box, &cover_, &under) && under.w == box.w &&
+        under.h == box.h)
+        return;  // wholly under an opaque UI block
     ++stats_.draws;
+    if (angle == 0 && flip == SDL_FLIP_NONE) {
+        // Straight copies leave out what the UI's opaque block will cover anyway.
+        SDL_Rect pieces[4];
+        SDL_Rect hole{cover_.x - dx, cover_.y - dy, cover_.w, cover_.h};
+        int n = Subtract(SDL_Rect{0, 0, w, h}, hole, pieces);
+        for (int k = 0; k < n; ++k) {
+            const SDL_Rect& q = pieces[k];
+            SDL_FRect dst{float(dx + q.x) / scale_, float(dy + q.y) / scale_,
+                          float(q.w) / scale_, float(q.h) / scale_};
+            SDL_RenderCopyF(renderer_, texture, &q, &dst);
+        }
+        return;
+    }
+    SDL_FRect dst{float(dx) / scale_, float(dy) / scale_, float(w) / scale_, float(h) / scale_};
+    SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, angle, nullptr, flip);
 }
 
-void Painter::DrawWorld(Engine& engine, const Camera& camera) {
+void Painter::DrawWorld(Engine& engine, const Camera& camera, Color background) {
     struct Item {
         int layer, order;
         float z;
@@ -174,7 +254,23 @@ void Painter::DrawWorld(Engine& engine, const Camera& camera) {
         double angle = lx > 1e-4f ? -glm::degrees(std::atan2(ax.y, ax.x)) : 0.0;
         if (std::fabs(angle) < 0.01) angle = 0;
         int flip = (scale.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (scale.y < 0 ? SDL_FLIP_VERTICAL : 0);
-        Blit(SpriteTexture(sr.sprite, w, h, sr.color), w, h, c, angle, SDL_RendererFlip(flip));
+        SDL_Texture* tex = SpriteTexture(sr.sprite, w, h, sr.color);
+        if (!cleared_) {
+            // A first sprite that covers the whole view with opaque pixels (the backdrop)
+            // overwrites every pixel a clear would set.
+            SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+            if (tex) SDL_GetTextureBlendMode(tex, &mode);
+            float x = std::round(c.x * scale_ - float(w) * 0.5f);
+            float y = std::round(c.y * scale_ - float(h) * 0.5f);
+            bool covers = tex && mode == SDL_BLENDMODE_NONE && angle == 0 && flip == 0 &&
+                          x <= 0 && y <= 0 && x + float(w) >= canvas_.x * scale_ &&
+                          y + float(h) >= canvas_.y * scale_;
+            if (covers)
+                cleared_ = true;
+            else
+                Clear(background);
+        }
+        Blit(tex, w, h, c, angle, SDL_RendererFlip(flip));
     }
 }
 
@@ -210,7 +306,7 @@ void Painter::DrawParticles(Engine& engine, const Camera& camera) {
     }
 }
 
-void Painter::DrawUi(Engine& engine) {
+void Painter::CollectUi(Engine& engine) {
     const Input& in = engine.GetInput();
     pressed_ = nullptr;
     if (in.RawHeld() && in.UiOwnsPress()) {
@@ -218,8 +314,8 @@ void Painter::DrawUi(Engine& engine) {
             pressed_ = hit->GetComponentInParents<Button>();
     }
     Rect screen{0, 0, canvas_.x, canvas_.y};
-    bool clipping = false;
-    SDL_Rect clipRect{0, 0, 0, 0};
+    std::vector<UiItem>& items = uiItems_;
+    items.clear();
     for (const SceneObject* o : engine.Ui().DrawOrder()) {
         const UiRect* r = o->GetComponent<UiRect>();
         if (!r) continue;
@@ -246,32 +342,75 @@ void Painter::DrawUi(Engine& engine) {
         if (!Overlaps(rect, clip)) continue;
         SDL_Rect want{int(std::floor(clip.x)), int(std::floor(clip.y)), int(std::ceil(clip.w)),
                       int(std::ceil(clip.h))};
-        if (clipped != clipping || (clipped && (want.x != clipRect.x || want.y != clipRect.y ||
-                                                want.w != clipRect.w || want.h != clipRect.h))) {
-            SDL_RenderSetClipRect(renderer_, clipped ? &want : nullptr);
-            clipping = clipped;
-            clipRect = want;
-        }
-        if (drawImage) {
-            Color c = image->color;
-            if (const Button* b = o->GetComponent<Button>()) {
-                if (!b->CanClick())
-                    c = Darker(c, 0.82f);
-                else if (b == pressed_)
-                    c = Darker(c, 0.72f);
-            }
-            c.a *= fade;
-            DrawImage(*image, rect, c);
-        }
-        if (drawRaw) DrawRaw(*raw, rect, fade);
-        if (drawText) DrawText(*text, *o, rect, fade);
+        items.push_back({o, drawImage ? image : nullptr, drawRaw ? raw : nullptr,
+                         drawText ? text : nullptr, rect, clipped, want, fade});
+    }
+    // The largest opaque block the UI puts down whole: nothing under it can show.
+    cover_ = SDL_Rect{0, 0, 0, 0};
+    for (const UiItem& it : items) {
+        if (!it.image || it.clipped) continue;
+        ImagePlace p = PlaceImage(*it.image, it.rect, ItemColor(it));
+        if (!p.tex || !p.tex->texture || !p.whole || p.tex->solid.w <= 0) continue;
+        const SDL_Rect& b = p.tex->solid;
+        if (int64_t(b.w) * b.h > int64_t(cover_.w) * cover_.h)
+            cover_ = SDL_Rect{p.x + b.x, p.y + b.y, b.w, b.h};
     }
 }
 
-void Painter::DrawImage(const Image& image, const Rect& rect, Color color) {
-    if (color.a <= 0.002f) return;
+void Painter::DrawUi() {
+    std::vector<UiItem>& items = uiItems_;
+    bool clipping = false;
+    SDL_Rect clipRect{0, 0, 0, 0};
+    for (size_t i = 0; i < items.size(); ++i) {
+        const UiItem& it = items[i];
+        if (it.clipped != clipping ||
+            (it.clipped && (it.clip.x != clipRect.x || it.clip.y != clipRect.y ||
+                            it.clip.w != clipRect.w || it.clip.h != clipRect.h))) {
+            SDL_RenderSetClipRect(renderer_, it.clipped ? &it.clip : nullptr);
+            clipping = it.clipped;
+            clipRect = it.clip;
+        }
+        if (it.image) {
+            // What the next element covers with opaque pixels right after this one (a
+            // window over the dimmed board) need not be drawn here.
+            SDL_Rect hole{0, 0, 0, 0};
+            if (i + 1 < items.size() && items[i + 1].image && !items[i + 1].clipped) {
+                const UiItem& next = items[i + 1];
+                ImagePlace p =
+                    PlaceImage(*next.image, next.rect, ItemColor(next));
+                if (p.tex && p.tex->texture && p.whole && p.tex->solid.w > 0)
+                    hole = SDL_Rect{p.x + p.tex->solid.x, p.y + p.tex->solid.y, p.tex->solid.w,
+                                    p.tex->solid.h};
+            }
+            DrawImage(*it.image, it.rect, ItemColor(it), hole);
+        }
+        if (it.raw) DrawRaw(*it.raw, it.rect, it.fade);
+        if (it.text) DrawText(*it.text, *it.object, it.rect, it.fade);
+    }
+}
+
+Color Painter::ItemColor(const UiItem& item) const {
+    Color c = ImageColor(*item.object, *item.image);
+    c.a *= item.fade;
+    return c;
+}
+
+Color Painter::ImageColor(const SceneObject& object, const Image& image) const {
+    Color c = image.color;
+    if (const Button* b = object.GetComponent<Button>()) {
+        if (!b->CanClick())
+            c = Darker(c, 0.82f);
+        else if (b == pressed_)
+            c = Darker(c, 0.72f);
+    }
+    return c;
+}
+
+Painter::ImagePlace Painter::PlaceImage(const Image& image, const Rect& rect, Color color) {
+    ImagePlace p;
+    if (color.a <= 0.002f) return p;
     float fill = image.Fill();
-    if (image.fillMethod != FillMethod::None && fill <= 0) return;
+    if (image.fillMethod != FillMethod::None && fill <= 0) return p;
     Rect r = rect;
     if (image.preserveAspect && !image.sprite.empty()) {
         const SpriteArt& a = ArtFor(image.sprite, nullptr);
@@ -279,31 +418,63 @@ void Painter::DrawImage(const Image& image, const Rect& rect, Color color) {
         float w = std::min(r.w, r.h * aspect), h = w / aspect;
         r = Rect{r.x + (r.w - w) * 0.5f, r.y + (r.h - h) * 0.5f, w, h};
     }
-    int w = Side(r.w, scale_), h = Side(r.h, scale_);
-    if (w < 1 || h < 1) return;
-    SDL_Texture* tex = SpriteTexture(image.sprite, w, h, color);
-    if (!tex) return;
-    int x0 = int(std::lround(r.x * scale_)), y0 = int(std::lround(r.y * scale_));
-    auto copy = [&](SDL_Rect src) {
-        SDL_FRect dst{float(x0 + src.x) / scale_, float(y0 + src.y) / scale_, float(src.w) / scale_,
-                      float(src.h) / scale_};
-        SDL_RenderCopyF(renderer_, tex, &src, &dst);
-        ++stats_.draws;
-    };
-    if (image.fillMethod == FillMethod::None || fill >= 1) {
-        copy(SDL_Rect{0, 0, w, h});
+    p.w = Side(r.w, scale_);
+    p.h = Side(r.h, scale_);
+    if (p.w < 1 || p.h < 1) return p;
+    p.tex = &SpriteEntry(image.sprite, p.w, p.h, color);
+    p.x = int(std::lround(r.x * scale_));
+    p.y = int(std::lround(r.y * scale_));
+    p.whole = image.fillMethod == FillMethod::None || fill >= 1;
+    return p;
+}
+
+void Painter::DrawImage(const Image& image, const Rect& rect, Color color, const SDL_Rect& hole) {
+    ImagePlace p = PlaceImage(image, rect, color);
+    if (!p.tex || !p.tex->texture) return;
+    const int w = p.w, h = p.h;
+    float fill = image.Fill();
+    if (p.whole) {
+        CopyPart(*p.tex, SDL_Rect{0, 0, w, h}, p.x, p.y, hole);
     } else if (image.fillMethod == FillMethod::Horizontal) {
         int fw = int(std::lround(float(w) * fill));
-        if (fw > 0) copy(SDL_Rect{0, 0, fw, h});
+        if (fw > 0) CopyPart(*p.tex, SDL_Rect{0, 0, fw, h}, p.x, p.y, hole);
     } else if (image.fillMethod == FillMethod::Vertical) {
         int fh = int(std::lround(float(h) * fill));
-        if (fh > 0) copy(SDL_Rect{0, h - fh, w, fh});
+        if (fh > 0) CopyPart(*p.tex, SDL_Rect{0, h - fh, w, fh}, p.x, p.y, hole);
     } else {
-        DrawRadial(
-            tex,
-            SDL_FRect{float(x0) / scale_, float(y0) / scale_, float(w) / scale_, float(h) / scale_},
-            fill);
+        DrawRadial(p.tex->texture,
+                   SDL_FRect{float(p.x) / scale_, float(p.y) / scale_, float(w) / scale_,
+                             float(h) / scale_},
+                   fill);
     }
+}
+
+void Painter::CopyPart(const Tex& tex, SDL_Rect src, int x, int y, const SDL_Rect& hole) {
+    auto copy = [&](const SDL_Rect& part) {
+        SDL_Rect pieces[4];
+        SDL_Rect localHole{hole.x - x, hole.y - y, hole.w, hole.h};
+        int n = Subtract(part, localHole, pieces);
+        for (int k = 0; k < n; ++k) {
+            const SDL_Rect& q = pieces[k];
+            if (q.w <= 0 || q.h <= 0) continue;
+            SDL_FRect dst{float(x + q.x) / scale_, float(y + q.y) / scale_, float(q.w) / scale_,
+                          float(q.h) / scale_};
+            SDL_RenderCopyF(renderer_, tex.texture, &q, &dst);
+        }
+    };
+    ++stats_.draws;
+    SDL_Rect solid;
+    if (!tex.blended || tex.solid.w <= 0 || !SDL_IntersectRect(&src, &tex.solid, &solid)) {
+        copy(src);
+        return;
+    }
+    // The blended rim, then the opaque block as a plain copy: the same pixels, cheaper.
+    SDL_Rect rim[4];
+    int n = Subtract(src, solid, rim);
+    for (int k = 0; k < n; ++k) copy(rim[k]);
+    SDL_SetTextureBlendMode(tex.texture, SDL_BLENDMODE_NONE);
+    copy(solid);
+    SDL_SetTextureBlendMode(tex.texture, SDL_BLENDMODE_BLEND);
 }
 
 // A clockwise pie from twelve o'clock: triangles from the centre to points on the rect's edge.
@@ -433,11 +604,16 @@ const SpriteArt& Painter::ArtFor(const std::string& name, const SpriteArt* fallb
 
 SDL_Texture* Painter::SpriteTexture(const std::string& name, int w, int h, Color color,
                                     const SpriteArt* fallback) {
+    return SpriteEntry(name, w, h, color, fallback).texture;
+}
+
+const Painter::Tex& Painter::SpriteEntry(const std::string& name, int w, int h, Color color,
+                                         const SpriteArt* fallback) {
     SpriteKey key{name, w, h, PackArgb(color)};
     auto it = sprites_.find(key);
     if (it != sprites_.end()) {
         it->second.lastUsed = frame_;
-        return it->second.texture;
+        return it->second;
     }
     PixelBuffer px;
     if (name.empty()) {
@@ -447,9 +623,12 @@ SDL_Texture* Painter::SpriteTexture(const std::string& name, int w, int h, Color
         Multiply(px, color);
     }
     ++stats_.spriteRasters;
-    SDL_Texture* tex = Upload(px);
-    sprites_.emplace(std::move(key), Tex{tex, frame_});
-    return tex;
+    Tex entry{Upload(px), frame_};
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    if (entry.texture) SDL_GetTextureBlendMode(entry.texture, &mode);
+    entry.blended = mode == SDL_BLENDMODE_BLEND;
+    entry.solid = entry.blended ? SolidBlock(px) : SDL_Rect{0, 0, w, h};
+    return sprites_.emplace(std::move(key), entry).first->second;
 }
 
 SDL_Texture* Painter::Upload(const PixelBuffer& px) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/Math.h"
 #include "engine/sdl/OffscreenRenderer.h"
@@ -52,6 +53,27 @@ private:
     struct Tex {
         SDL_Texture* texture = nullptr;
         long lastUsed = 0;
+        // A block of fully opaque pixels inside a blended texture (texture pixels; empty
+        // when there is none worth it): copied without blending, which is much cheaper.
+        SDL_Rect solid{0, 0, 0, 0};
+        bool blended = true;  // false: every pixel opaque, copied without blending throughout
+    };
+    // Where a UI image lands: its texture of w x h device pixels at device pixel (x, y).
+    struct ImagePlace {
+        const Tex* tex = nullptr;
+        int x = 0, y = 0, w = 0, h = 0;
+        bool whole = false;  // drawn whole (no fill share)
+    };
+    // One UI element to draw, with the scroll view clip it sits in.
+    struct UiItem {
+        const SceneObject* object;
+        const Image* image;  // null when its image is not drawn
+        const RawImage* raw;
+        const Text* text;
+        Rect rect;
+        bool clipped;
+        SDL_Rect clip;
+        float fade;  // the opacity its UiFade ancestors leave it
     };
     struct TextEntry {
         uint64_t owner = 0;  // creation id of the text's object
@@ -68,10 +90,24 @@ private:
         int w = 0, h = 0;
     };
 
-    void DrawWorld(Engine& engine, const Camera& camera);
+    // Clears to the background first, unless the first sprite covers the whole view with
+    // opaque pixels anyway.
+    void DrawWorld(Engine& engine, const Camera& camera, Color background);
+    void Clear(Color background);
     void DrawParticles(Engine& engine, const Camera& camera);
-    void DrawUi(Engine& engine);
-    void DrawImage(const Image& image, const Rect& rect, Color color);
+    // The UI elements to draw this frame (before the world, which skips what the UI's
+    // largest opaque block covers), then their drawing.
+    void CollectUi(Engine& engine);
+    void DrawUi();
+    Color ImageColor(const SceneObject& object, const Image& image) const;
+    Color ItemColor(const UiItem& item) const;
+    ImagePlace PlaceImage(const Image& image, const Rect& rect, Color color);
+    // hole (device pixels, may be empty): left undrawn, as the next element covers it with
+    // opaque pixels.
+    void DrawImage(const Image& image, const Rect& rect, Color color, const SDL_Rect& hole);
+    // Copies the part src of a texture (device pixels) to device pixel (x, y) plus src's
+    // offset, its solid block without blending, and nothing inside hole.
+    void CopyPart(const Tex& tex, SDL_Rect src, int x, int y, const SDL_Rect& hole);
     void DrawRadial(SDL_Texture* texture, const SDL_FRect& dst, float fill);
     void DrawRaw(const RawImage& raw, const Rect& rect, float fade);
     void DrawText(const Text& text, const SceneObject& object, const Rect& rect, float fade);
@@ -80,6 +116,8 @@ private:
               SDL_RendererFlip flip = SDL_FLIP_NONE);
     SDL_Texture* SpriteTexture(const std::string& name, int w, int h, Color color,
                                const SpriteArt* fallback = nullptr);
+    const Tex& SpriteEntry(const std::string& name, int w, int h, Color color,
+                           const SpriteArt* fallback = nullptr);
     SDL_Texture* Upload(const PixelBuffer& pixels);
     const SpriteArt& ArtFor(const std::string& name, const SpriteArt* fallback);
     void Evict();
@@ -96,6 +134,9 @@ private:
     std::unordered_map<std::string, RawEntry> raws_;
     std::unordered_set<std::string> reportedMissing_;
     const Button* pressed_ = nullptr;
+    bool cleared_ = false;  // this frame's background is down
+    SDL_Rect cover_{0, 0, 0, 0};  // device pixels the UI covers with opaque pixels this frame
+    std::vector<UiItem> uiItems_;
 };
 
 }  // namespace evolve

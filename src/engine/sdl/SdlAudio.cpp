@@ -3,10 +3,12 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -56,6 +58,23 @@ struct SdlAudio::Impl {
     std::unordered_map<std::string, Clip> clips;
     std::vector<const void*> owners = std::vector<const void*>(kChannels, nullptr);
     std::string music;
+    // Makes the library's sounds ahead of their first use, off the main thread; only with
+    // an open device, so a silent run never makes them.
+    std::thread maker;
+    std::atomic<bool> stopMaking{false};
+
+    void StartMaking() {
+        StopMaking();
+        if (!open || !art) return;
+        stopMaking = false;
+        const ArtLibrary* library = art;
+        maker = std::thread(
+            [this, library] { library->MakeSounds([this] { return stopMaking.load(); }); });
+    }
+    void StopMaking() {
+        stopMaking = true;
+        if (maker.joinable()) maker.join();
+    }
 
     bool TryOpen() {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
@@ -89,6 +108,7 @@ struct SdlAudio::Impl {
     }
 
     ~Impl() {
+        StopMaking();
         if (open) {
             Mix_HaltChannel(-1);
             for (auto& [name, clip] : clips) {
@@ -137,6 +157,7 @@ SdlAudio::~SdlAudio() = default;
 
 void SdlAudio::Open() {
     impl_->Open();
+    if (!impl_->maker.joinable()) impl_->StartMaking();
 }
 bool SdlAudio::IsOpen() const {
     return impl_->open;
@@ -145,7 +166,9 @@ const std::string& SdlAudio::Driver() const {
     return impl_->driver;
 }
 void SdlAudio::SetArt(const ArtLibrary* art) {
+    impl_->StopMaking();
     impl_->art = art;
+    impl_->StartMaking();
 }
 
 void SdlAudio::Play(const AudioClip& clip, bool loop, const void* source) {

@@ -23,6 +23,9 @@ public:
     void Open();
     bool IsOpen() const;
     const std::string& Driver() const;
+    // Where the sounds come from. With the device open, the library's sounds not made yet
+    // are made on a thread of this object's own (joined when the art changes or this object
+    // goes), so the library must outlive it.
     void SetArt(const ArtLibrary* art);
 
     void Play(const AudioClip& clip, bool loop, const void* source) override;

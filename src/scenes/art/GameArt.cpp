@@ -147,7 +147,9 @@ void AddThings(ArtLibrary& art) {
 }
 
 void AddFrames(ArtLibrary& art) {
-    art.AddSprite(sprites::kPanel, Frame({0.18f, 0.22f, 0.36f, 0.97f}, {0.1f, 0.12f, 0.23f, 0.97f},
+    // Opaque inside, so windows cover what lies under them with plain copies; the bars
+    // that let the board show through say so in their own colour.
+    art.AddSprite(sprites::kPanel, Frame({0.18f, 0.22f, 0.36f, 1}, {0.1f, 0.12f, 0.23f, 1},
                                          {0.98f, 0.82f, 0.36f, 1}, 3, 22));
     art.AddSprite(sprites::kButton, Frame({0.5f, 0.88f, 0.4f, 1}, {0.2f, 0.6f, 0.22f, 1},
                                           {0.08f, 0.28f, 0.1f, 0.9f}, 2.5f, 16));

@@ -161,11 +161,13 @@ AudioClip Clip(std::string_view name) {
 }  // namespace sounds
 
 void FillGameSounds(ArtLibrary& art) {
-    art.AddSound(sounds::kMerge, Merge());
-    art.AddSound(sounds::kBreak, Break());
-    art.AddSound(sounds::kCoin, CoinSound());
-    art.AddSound(sounds::kRobotic, Robotic());
-    art.AddSound(sounds::kMusic, Music());
+    // Made when first played, or ahead of time by the sound device's own thread: a
+    // headless run never makes them, and a window never waits for them.
+    art.AddSoundRecipe(sounds::kMerge, Merge);
+    art.AddSoundRecipe(sounds::kBreak, Break);
+    art.AddSoundRecipe(sounds::kCoin, CoinSound);
+    art.AddSoundRecipe(sounds::kRobotic, Robotic);
+    art.AddSoundRecipe(sounds::kMusic, Music);
 }
 
 }  // namespace evolve

@@ -25,7 +25,7 @@ inline constexpr double kMusicSeconds = 16.0;
 AudioClip Clip(std::string_view name);
 }  // namespace sounds
 
-// Synthesises the sounds above into the library.
+// Adds the sounds above to the library, each made when first needed.
 void FillGameSounds(ArtLibrary& art);
 
 }  // namespace evolve
