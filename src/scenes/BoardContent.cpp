@@ -193,7 +193,8 @@ void BuildBoardContent(Engine& engine, MainSceneContext& ctx) {
     // Templates. Every level template sits at the origin, which lies in the first pool: a
     // merge across pools adds the next pool's offset to the result template's position.
     SceneObject* coinEffect = Effect(engine, "CoinParticles", palette::kGold, 10, 2.5f, 0.18f);
-    SceneObject* mergeEffect = Effect(engine, "MergeParticles", Color{1, 1, 1, 1}, 24, 4, 0.3f);
+    // Warm and wide: the burst has to read on the light grounds of the first pools too.
+    SceneObject* mergeEffect = Effect(engine, "MergeParticles", Color{1, 0.9f, 0.35f, 1}, 32, 8, 0.36f);
     SceneObject* breakEffect = Effect(engine, "BreakParticles", kBubbleBlue, 16, 3, 0.25f);
     ctx.particleTemplate = mergeEffect;
     for (int n = 1; n <= kLevelCount; ++n) {

@@ -220,7 +220,7 @@ void BuildUpgradesPanel(Engine& engine, SceneObject* panel, Upgrades& upgrades,
                         MapAndUpgradesOpener& opener) {
     ui::Backdrop(engine, panel, "UpgradesBackdrop");
     SceneObject* window =
-        ui::Image(engine, panel, "UpgradesWindow", {{0.5f, 0.5f}, {0, 10}, {500, 700}}, "panel",
+        ui::Image(engine, panel, "UpgradesWindow", {{0.5f, 0.5f}, {0, 29}, {500, 680}}, "panel",
                   palette::kWindow, true);
     ui::Text(engine, window, "UpgradesTitle", {{0.5f, 0}, {0, 40}, {400, 50}}, "Upgrades", 36,
              palette::kGold);
@@ -237,7 +237,7 @@ void BuildUpgradesPanel(Engine& engine, SceneObject* panel, Upgrades& upgrades,
     for (int e = 1; e <= 5; ++e) {
         SceneObject* entry =
             ui::Image(engine, window, Numbered("Upgrade", e),
-                      {{0.5f, 0}, {0, 140 + 122 * float(e - 1)}, {460, 112}}, "panel", kEntry);
+                      {{0.5f, 0}, {0, 142 + 118 * float(e - 1)}, {460, 108}}, "panel", kEntry);
         SceneObject* icon = ui::Image(engine, entry, Numbered("Upgrade", e, "Icon"),
                                       {{0, 0.5f}, {50, 0}, {72, 72}}, kEntryLooks[e].icon);
         // The bubble level's row shows the vehicle that bubbles hold now.
@@ -370,7 +370,7 @@ void BuildBuyArea(Engine& engine, SceneObject* content, GarageButton& shop, int 
 SceneObject* ScrollList(Engine& engine, SceneObject* window, const std::string& name,
                         float contentHeight, SceneObject*& content) {
     SceneObject* view =
-        ui::Image(engine, window, name, {{0.5f, 0}, {0, 140}, {490, 570}, {0.5f, 0}}, "panel",
+        ui::Image(engine, window, name, {{0.5f, 0}, {0, 140}, {490, 525}, {0.5f, 0}}, "panel",
                   kInvisible, true);
     view->AddComponent<ScrollView>()->contentHeight = contentHeight;
     content = ui::Group(engine, view, name + "Content",
@@ -381,7 +381,8 @@ SceneObject* ScrollList(Engine& engine, SceneObject* window, const std::string& 
 void BuildShopPanel(Engine& engine, SceneObject* panel, GarageButton& shop,
                     const MainSceneContext& ctx) {
     ui::Backdrop(engine, panel, "ShopBackdrop");
-    SceneObject* window = ui::Image(engine, panel, "ShopWindow", {{0.5f, 0.5f}, {0, 0}, {520, 730}},
+    // Between the top bar and the bottom bar, so that neither peeks in at its edges.
+    SceneObject* window = ui::Image(engine, panel, "ShopWindow", {{0.5f, 0.5f}, {0, 29}, {520, 680}},
                                     "panel", palette::kWindow, true);
     ui::Text(engine, window, "ShopTitle", {{0.5f, 0}, {0, 38}, {300, 50}}, "Shop", 36,
              palette::kGold);
@@ -443,8 +444,9 @@ void BuildShopPanel(Engine& engine, SceneObject* panel, GarageButton& shop,
                                       "panel", kEntry, true);
         ui::Image(engine, cell, Numbered("CollectionPicture", n),
                   {{0.5f, 0.5f}, {0, -12}, {100, 100}}, Numbered("level", n));
+        // The picture carries the level number; the caption names the vehicle.
         ui::Text(engine, cell, Numbered("CollectionName", n), {{0.5f, 1}, {0, -18}, {150, 30}},
-                 "Lvl " + std::to_string(n), 20);
+                 Level(n).vehicle, 19);
         // The cover hides an undiscovered level; the shop takes it away once reached.
         // The cover's picture carries its own question mark.
         SceneObject* cover = ui::Image(engine, cell, Numbered("Collection", n),
@@ -474,12 +476,12 @@ void BuildBoardFeedback(Engine& engine, MainSceneContext& ctx, const BottomBar& 
         SceneObject* tile = bar.mapButtons[size_t(k)];
         feedback->tiles[size_t(k)] = tile;
         SceneObject* vehicle = ui::Image(engine, tile, Numbered("MapTileVehicle", k),
-                                         {{1, 1}, {4, 4}, {40, 40}, {1, 1}}, sprites::Level(1));
+                                         {{1, 1}, {10, 8}, {38, 38}, {1, 1}}, sprites::Level(1));
         vehicle->SetActive(false);
         feedback->tileVehicles[size_t(k)] = vehicle;
     }
     SceneObject* holder = ui::Image(engine, ctx.hudCanvas, "PoolNotice",
-                                    {{0.5f, 0}, {0, 176}, {500, 48}, {0.5f, 0}}, "bar_bg",
+                                    {{0.5f, 0}, {0, 252}, {500, 48}, {0.5f, 0}}, "bar_bg",
                                     {1, 1, 1, 0.95f});
     feedback->notice = ui::Text(engine, holder, "PoolNoticeText", {{0.5f, 0.5f}, {0, 0}, {480, 40}},
                                 "", 24, palette::kGold);

@@ -108,6 +108,37 @@ TEST(MainSceneLayout, NoTwoButtonsInViewOverlapAtAnyStage) {
     }
 }
 
+TEST(MainSceneLayout, AnOpenPanelLeavesTheBalancesUndimmedAndItsWindowBetweenTheBars) {
+    LayoutWorld w(25);
+    const Rect top = w.RectOf("TopBar"), bottom = w.RectOf("BottomBar");
+    const struct {
+        const char* panel;
+        const char* backdrop;
+        const char* window;
+    } panels[] = {{"ShopPanel", "ShopBackdrop", "ShopWindow"},
+                  {"UpgradesPanel", "UpgradesBackdrop", "UpgradesWindow"},
+                  {"UnlockedMenu", "UnlockedMenu", "UnlockedWindow"},
+                  {"ManagerMenu", "ManagerBGTrans", "ManagerWindow"}};
+    for (const auto& p : panels) {
+        SCOPED_TRACE(p.panel);
+        SceneObject* panel = w.FindAny(p.panel);
+        ASSERT_NE(panel, nullptr);
+        panel->SetActive(true);
+        w.FindAny(p.backdrop)->SetActive(true);  // the offline popup switches its own on
+        w.Frame();
+        // The dimming starts under the top bar; the plane that takes presses covers it too.
+        EXPECT_NEAR(w.RectOf(std::string(p.backdrop) + "Dim").y, top.y + top.h, kEpsilon);
+        EXPECT_NE(w.engine.Ui().HitTest(w.RectOf("CoinsText").Center()), nullptr);
+        if (SceneObject* window = w.FindAny(p.window)) {
+            Rect r = window->GetComponent<UiRect>()->ScreenRect();
+            EXPECT_GE(r.y, top.y + top.h - kEpsilon);
+            EXPECT_LE(r.y + r.h, bottom.y + kEpsilon);
+        }
+        panel->SetActive(false);
+        w.Frame();
+    }
+}
+
 TEST(MainSceneLayout, HudFiguresKeepApartInsideTheTopBarWithRoomForTheirLongestText) {
     LayoutWorld w(25);
     const Rect bar = w.RectOf("TopBar");
