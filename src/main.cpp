@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
     app.footer(
         "Exit status: 0 clean quit (also on SIGTERM, SIGINT or SIGHUP, which save first), "
         "1 no display or front end, 2 bad arguments, 3 a script command failed, 4 the game is "
-        "already running with this data folder.");
+        "already running with this data folder. A crash ends the run by its signal and leaves a "
+        "report in DATA_DIR/crashes/ for the next run.");
     Settings cfg;
     bool headless = false;
     double seconds = -1;
