@@ -94,7 +94,9 @@ void PictureWorker::Loop() {
     for (;;) {
         changed_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
         if (jobs_.empty()) return;
-        auto [job, work] = std::move(jobs_.front());
+        // Plain variables, not a structured binding: clang 14 cannot capture bindings.
+        std::shared_ptr<PictureJob> job = std::move(jobs_.front().first);
+        Work work = std::move(jobs_.front().second);
         jobs_.pop_front();
         bool stop = stopping_;
         lock.unlock();
