@@ -195,7 +195,9 @@ TEST(Promotion, EveryWayTheServerMisbehavesIsLoggedAndNothingWrongIsShownOrStore
         if (std::string(c.mode) == "file-urls") {
             EXPECT_NE(r.err.find("url opener: refused 'file:///etc/passwd'"), std::string::npos)
                 << r.err;
-            EXPECT_NE(r.err.find("not http or https"), std::string::npos) << r.err;
+            // No "http" in it: a path under the image base, which the server does not have.
+            EXPECT_NE(r.err.find("SocketHandler: picture download failed"), std::string::npos)
+                << r.err;
         }
     }
 }
