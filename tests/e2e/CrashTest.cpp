@@ -1,6 +1,6 @@
 // A crash of the real binary: it dies by its signal, leaves a report, and the next run
 // finds that report with its time and a backtrace that names the game's functions, and sends
-// it to the promotion server once, or later if the server is down.
+// it to the promotion server once (PromotionTest has the server down in between).
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -115,27 +115,6 @@ TEST(Crash, AReportIsSentInTheNextRunOnceWithItsTimeAndFunctionNames) {
     ASSERT_EQ(third.exitCode, 0) << third.err;
     EXPECT_EQ(server.CrashFiles().size(), 1u) << "sent twice:\n" << server.Log();
     EXPECT_EQ(server.Stop(), 0);
-}
-
-TEST(Crash, WithTheServerDownTheReportWaitsForALaterRun) {
-    DataDir dir;
-    CrashOnce(dir);
-    DevServer server;
-    ASSERT_TRUE(server.Running()) << server.Error();
-    const std::string host = server.PromoHost();
-    ASSERT_EQ(server.Stop(), 0);
-
-    // Nobody listens on the port now: the run goes on and the report stays.
-    Result offline = RunOnline(dir, host);
-    ASSERT_EQ(offline.exitCode, 0) << offline.err;
-    EXPECT_EQ(CountFiles(fs::path(dir.Path()) / "crashes"), 1u) << offline.err;
-
-    DevServer later;
-    ASSERT_TRUE(later.Running()) << later.Error();
-    Result online = RunOnline(dir, later.PromoHost());
-    ASSERT_EQ(online.exitCode, 0) << online.err;
-    EXPECT_EQ(later.CrashFiles().size(), 1u) << online.err << "\n" << later.Log();
-    EXPECT_EQ(CountFiles(fs::path(dir.Path()) / "crashes"), 0u);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace evolve {
 namespace {
@@ -40,9 +42,33 @@ int SinkClose(SDL_RWops* rw) {
     return 0;
 }
 
+// The decoder skips a chunk it does not know by reading its whole length, so a chunk that
+// claims more bytes than the picture holds (up to 2 GiB) costs seconds of reading nothing.
+// Such a picture is cut short or forged; it is refused before decoding. What follows the end
+// chunk, and a last chunk header cut short, are left to the decoder.
+bool ChunksFit(std::string_view png, std::string& error) {
+    auto be32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(png[at + i]);
+        return v;
+    };
+    size_t at = 8;  // after the signature
+    while (at + 12 <= png.size()) {
+        uint32_t length = be32(at);
+        if (length > png.size() - at - 12) {
+            error = "PNG chunk of " + std::to_string(length) + " bytes runs past the end";
+            return false;
+        }
+        if (png.substr(at + 4, 4) == "IEND") return true;
+        at += 12 + size_t(length);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool SdlPngCodec::Decode(std::string_view png, Picture& out, std::string& error) const {
+    if (png.size() >= 8 && !ChunksFit(png, error)) return false;
     SDL_RWops* rw = SDL_RWFromConstMem(png.data(), int(png.size()));
     if (!rw) {
         error = SDL_GetError();
