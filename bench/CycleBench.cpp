@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "MainSceneWorld.h"
+#include "economy/Levels.h"
+#include "engine/SpriteRenderer.h"
+#include "scenes/art/GameArt.h"
 #include "engine/Engine.h"
 #include "platform/PreferenceStore.h"
 #include "state/PrefKeys.h"
@@ -27,6 +31,26 @@ void FillBoard(PreferenceStore& prefs, int objects) {
     prefs.SetInt(keys::kBubbleCount, 4);
     prefs.SetString(keys::kCoins, "5000000000");
     prefs.SetInt(keys::kDiamonds, 50);
+}
+
+// A restored board fills each pool only so far: the rest are copies of a vehicle of the
+// same pool (of the level itself where there is one, else retagged and redrawn as it) under
+// that pool, as the board makes its own.
+void TopUp(bench::MainSceneWorld& w, int objects) {
+    for (int n = 1; n <= 30; ++n) {
+        size_t want = size_t(objects / 30 + (n <= objects % 30 ? 1 : 0));
+        SceneObject* source = w.engine.FindFirstByTag(LevelTag(n));
+        for (int other = 1; !source && other <= 30; ++other) {
+            if (PoolOfLevel(other) == PoolOfLevel(n))
+                source = w.engine.FindFirstByTag(LevelTag(other));
+        }
+        if (!source) continue;
+        for (size_t have = w.engine.CountByTag(LevelTag(n)); have < want; ++have) {
+            SceneObject* copy = w.engine.Spawn(source, source->Parent());
+            copy->SetTag(LevelTag(n));
+            if (auto* sr = copy->GetComponent<SpriteRenderer>()) sr->sprite = sprites::Level(n);
+        }
+    }
 }
 
 void OpenShop(bench::MainSceneWorld& w) {
@@ -54,6 +78,8 @@ double Median(std::vector<double> v) {
 
 void RunCycles(benchmark::State& state, int objects, bool shopOpen) {
     bench::MainSceneWorld w([objects](PreferenceStore& prefs) { FillBoard(prefs, objects); });
+    w.Frames(1);
+    TopUp(w, objects);
     // Past the start-up payments and into the steady rhythm.
     w.Frames(600);
     if (shopOpen) {
@@ -62,7 +88,11 @@ void RunCycles(benchmark::State& state, int objects, bool shopOpen) {
         if (!w.engine.Find("ShopPanel")) state.SkipWithError("no shop panel in the main scene");
     }
     const size_t held = w.BoardObjects();
-    if (held != size_t(objects)) state.SkipWithError("the board does not hold the objects asked");
+    if (held != size_t(objects)) {
+        std::string why = "the board holds " + std::to_string(held) + " objects, not " +
+                          std::to_string(objects);
+        state.SkipWithError(why.c_str());
+    }
     CycleFigures f;
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {

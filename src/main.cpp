@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
     app.footer(
         "Exit status: 0 clean quit (also on SIGTERM, SIGINT or SIGHUP, which save first), "
         "1 no display or front end, 2 bad arguments, 3 a script command failed, 4 the game is "
-        "already running with this data folder.");
+        "already running with this data folder. A crash ends the run by its signal and leaves a "
+        "report in DATA_DIR/crashes/ for the next run.");
     Settings cfg;
     bool headless = false;
     double seconds = -1;
@@ -137,6 +138,12 @@ int main(int argc, char** argv) {
     app.add_option("--ads-fill", adsOptions.fillRate,
                    "Share of ad loads that fill, 0 to 1 (default 1; 0: every load fails)")
         ->check(CLI::Range(0.0, 1.0));
+    app.add_option("--ads-app-id", cfg.adsAppId, "Ads service app id (a build setting)");
+    app.add_option("--ads-banner-id", cfg.adsBannerId, "Banner ad unit id (a build setting)");
+    app.add_option("--ads-interstitial-id", cfg.adsInterstitialId,
+                   "Interstitial ad unit id (a build setting)");
+    app.add_option("--ads-rewarded-id", cfg.adsRewardedId,
+                   "Rewarded video ad unit id (a build setting)");
     app.add_option("--log", logPath, "Also write every log line to this file");
     app.add_flag("--autoplay", autoplay,
                  "A built-in player for soak and balance runs (through the real input path)");

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "engine/Engine.h"
 #include "engine/Frontend.h"
@@ -13,12 +14,15 @@
 #include "engine/Snapshot.h"
 #include "engine/Time.h"
 #include "platform/Clock.h"
-#include "platform/NumberText.h"
 #include "platform/CrashCapture.h"
+#include "platform/NumberText.h"
 #include "platform/PreferenceStore.h"
 
 namespace evolve {
 namespace {
+
+// `sleep` waits for the world outside (a server, a peer): a minute is plenty.
+constexpr double kMaxSleepSeconds = 60;
 
 struct Spec {
     const char* name;
@@ -30,7 +34,7 @@ constexpr Spec kCommands[] = {
     {"drag-tag", 3, 3},     {"click", 1, 1},    {"pause", 0, 0},        {"resume", 0, 0},
     {"focus-lost", 0, 0},   {"focus-gained", 0, 0}, {"quit", 0, 0},     {"clock", 1, 1},
     {"pref-int", 2, 2},     {"pref-string", 1, 1000}, {"dump", 1, 1},   {"screenshot", 1, 1},
-    {"crash", 0, 0},
+    {"crash", 0, 0},        {"sleep", 1, 1},
 };
 
 // Echoed script text: a line may be megabytes long or hold NUL bytes.
@@ -71,6 +75,7 @@ std::string CheckArgs(const Script::Command& c) {
     };
     const std::string& n = c.name;
     if (n == "wait") return number(0, 0, kMaxRunSeconds, "seconds");
+    if (n == "sleep") return number(0, 0, kMaxSleepSeconds, "seconds");
     if (n == "frames") return whole(0, 0, kMaxRunFrames, "a frame count");
     if (n == "press" || n == "move" || n == "tap") return coordinates(0, 2);
     if (n == "drag") {
@@ -157,11 +162,16 @@ bool Script::Start(const Command& c, Engine& engine, Frontend& frontend, WallClo
     gesture_ = Gesture{};
     waitLeft_ = 0;
     framesLeft_ = 0;
+    sleepUntil_.reset();
     Input& input = engine.GetInput();
     const std::string& n = c.name;
     // The arguments were checked when the script was read.
     if (n == "wait") {
         waitLeft_ = Number(c.args[0]);
+    } else if (n == "sleep") {
+        sleepUntil_ = std::chrono::steady_clock::now() +
+                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                          std::chrono::duration<double>(Number(c.args[0])));
     } else if (n == "frames") {
         framesLeft_ = Whole(c.args[0]);
     } else if (n == "press" || n == "move") {
@@ -278,6 +288,14 @@ Script::Status Script::BeforeFrame(Engine& engine, Frontend& frontend, WallClock
             // Game time: a slow frame counts only as far as the engine lets it.
             waitLeft_ -= std::clamp(dt, 0.0, GameTime::kMaxFrameTime);
             return Status::Running;
+        }
+        if (sleepUntil_) {
+            if (std::chrono::steady_clock::now() < *sleepUntil_) {
+                // Frames go on at about a person's pace, not flat out, while the network works.
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                return Status::Running;
+            }
+            sleepUntil_.reset();
         }
         if (engine.HasQuit() || next_ >= commands_.size()) return Status::Finished;
         const Command& c = commands_[next_++];

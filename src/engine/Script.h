@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,8 @@ private:
     Gesture gesture_;
     double waitLeft_ = 0;
     int64_t framesLeft_ = 0;
+    // `sleep`: real seconds, for what happens outside game time (a server's answer).
+    std::optional<std::chrono::steady_clock::time_point> sleepUntil_;
 };
 
 }  // namespace evolve

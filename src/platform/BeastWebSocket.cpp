@@ -200,11 +200,9 @@ public:
     }
 
     // The client is going: end now and drop the socket, so no operation is left pending.
-    void Shutdown() {
-        Finish("1001 the game is closing");
-        resolver_.reset();
-        ws_.reset();
-    }
+    // The socket closes here; the stream itself stays until the operations still pending on
+    // it (a close handshake, a read) have ended with an error, since they use it then.
+    void Shutdown() { Finish("1001 the game is closing"); }
 
 private:
     enum class State { Connecting, Open, Closing, Done };

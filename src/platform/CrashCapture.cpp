@@ -1,5 +1,12 @@
 #include "platform/CrashCapture.h"
 
+#include <execinfo.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -9,12 +16,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-
-#include <execinfo.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include "platform/Log.h"
 
@@ -26,6 +27,7 @@ constexpr size_t kMaxFrames = 64;
 constexpr size_t kAltStackBytes = 256 * 1024;
 
 // Everything the handler needs is made here before any crash: it may not allocate.
+char gDataDir[PATH_MAX];  // made at the crash if missing: a run that never crashes leaves no trace
 char gDir[PATH_MAX];
 size_t gDirLength = 0;
 char gProgram[128];
@@ -80,7 +82,9 @@ void WriteAll(int fd, const char* s, size_t n) {
         n -= size_t(w);
     }
 }
-void WriteAll(int fd, const Text& t) { WriteAll(fd, t.data, t.size); }
+void WriteAll(int fd, const Text& t) {
+    WriteAll(fd, t.data, t.size);
+}
 
 // Days since 1970-01-01 to a civil date (proleptic Gregorian), without the C library.
 void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
@@ -118,12 +122,18 @@ void AddLocalTime(Text& t, int64_t epoch) {
 
 const char* SignalName(int sig) {
     switch (sig) {
-        case SIGSEGV: return "SIGSEGV";
-        case SIGBUS: return "SIGBUS";
-        case SIGFPE: return "SIGFPE";
-        case SIGILL: return "SIGILL";
-        case SIGABRT: return "SIGABRT";
-        default: return "signal";
+        case SIGSEGV:
+            return "SIGSEGV";
+        case SIGBUS:
+            return "SIGBUS";
+        case SIGFPE:
+            return "SIGFPE";
+        case SIGILL:
+            return "SIGILL";
+        case SIGABRT:
+            return "SIGABRT";
+        default:
+            return "signal";
     }
 }
 
@@ -147,9 +157,12 @@ void WriteReport(int sig, const siginfo_t* info) {
     finalName.Add("/");
     finalName.Add(name.data + gDirLength + 2, stem - gDirLength - 2);
     finalName.Add(".txt");
-    finalName.data[finalName.size < sizeof finalName.data ? finalName.size
-                                                          : sizeof finalName.data - 1] = '\0';
+    finalName
+        .data[finalName.size < sizeof finalName.data ? finalName.size : sizeof finalName.data - 1] =
+        '\0';
 
+    mkdir(gDataDir, 0700);
+    mkdir(gDir, 0700);
     int fd = open(name.data, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 
     Text head;
@@ -239,14 +252,16 @@ void RecordLine(std::string_view prefix, std::string_view line) {
 bool CrashCapture::Install(const std::string& dataDir, std::string_view program) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::path dir = fs::path(dataDir) / "crashes";
-    fs::create_directories(dir, ec);
-    std::string path = fs::absolute(dir, ec).string();
-    if (ec || !fs::is_directory(dir) || path.size() + 64 >= sizeof gDir) {
-        Log::Warn("crash capture: cannot use " + dir.string() + " (" + ec.message() +
-                  "); crashes leave no report");
+    const std::string data = fs::absolute(fs::path(dataDir), ec).lexically_normal().string();
+    const std::string path = (fs::path(data) / "crashes").string();
+    if (ec || data.empty() || path.size() + 64 >= sizeof gDir) {
+        Log::Warn("crash capture: cannot use " + dataDir + "/crashes" +
+                  (ec ? " (" + ec.message() + ")" : std::string(" (path too long)")) +
+                  "; crashes leave no report");
         return false;
     }
+    std::memcpy(gDataDir, data.data(), data.size());
+    gDataDir[data.size()] = '\0';
     std::memcpy(gDir, path.data(), path.size());
     gDir[path.size()] = '\0';
     gDirLength = path.size();
@@ -267,8 +282,7 @@ bool CrashCapture::Install(const std::string& dataDir, std::string_view program)
     stack.ss_size = sizeof gAltStack;
     stack.ss_flags = 0;
     if (sigaltstack(&stack, nullptr) != 0)
-        Log::Warn(std::string("crash capture: no alternate signal stack: ") +
-                  std::strerror(errno));
+        Log::Warn(std::string("crash capture: no alternate signal stack: ") + std::strerror(errno));
 
     struct sigaction action {};
     action.sa_sigaction = OnFatalSignal;

@@ -15,7 +15,8 @@ public:
     static constexpr size_t kKeptLines = 64;
     static constexpr size_t kLineBytes = 240;
 
-    // Once, early in main. False (logged) when the folder cannot be made: nothing installed.
+    // Once, early in main. The folder is made only by a crash. False (logged) when its path
+    // does not fit the handler's buffers: nothing installed.
     static bool Install(const std::string& dataDir, std::string_view program);
     // Keeps the line in the ring the report prints (the log feeds it once installed).
     static void KeepLine(std::string_view prefix, std::string_view line);

@@ -22,7 +22,8 @@ bool AllDigits(std::string_view s) {
            std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// "prog(_ZN6evolve12CrashCapture8CrashNowEv+0x2a) [0x55d0]" -> "prog(evolve::CrashCapture::CrashNow()+0x2a) [0x55d0]"
+// "prog(_ZN6evolve12CrashCapture8CrashNowEv+0x2a) [0x55d0]" ->
+// "prog(evolve::CrashCapture::CrashNow()+0x2a) [0x55d0]"
 std::string DemangleLine(const std::string& line) {
     size_t open = line.find("(_Z");
     if (open == std::string::npos) return line;
@@ -45,7 +46,8 @@ std::string CleanText(std::string raw) {
     size_t start = 0;
     while (start < raw.size()) {
         size_t nl = raw.find('\n', start);
-        std::string line = raw.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        std::string line =
+            raw.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
         for (char& c : line) {
             unsigned char u = static_cast<unsigned char>(c);
             if ((u < 0x20 && c != '\t') || u == 0x7f) c = '?';
@@ -63,7 +65,8 @@ std::string CleanText(std::string raw) {
 
 bool CrashReportFolder::ParseName(const std::string& name, int64_t& epoch) {
     constexpr std::string_view kPrefix = "crash-", kSuffix = ".txt";
-    if (name.size() <= kPrefix.size() + kSuffix.size() || name.compare(0, kPrefix.size(), kPrefix) != 0 ||
+    if (name.size() <= kPrefix.size() + kSuffix.size() ||
+        name.compare(0, kPrefix.size(), kPrefix) != 0 ||
         name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
         return false;
     std::string_view middle(name);

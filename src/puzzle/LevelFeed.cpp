@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <limits>
 
 #include "platform/Log.h"
@@ -62,6 +63,23 @@ int32_t WholeNumber(const json& leaf, const std::string& where) {
     Fail(where + " is not a whole number");
 }
 
+// A cell's row or column: a whole number within the feed's bounds.
+template <class Place>
+int32_t Coordinate(const json& leaf, const Place& at, const char* name) {
+    if (leaf.is_number_unsigned()) {
+        auto v = leaf.get<uint64_t>();
+        if (v <= uint64_t(FeedLimits::kMaxCoordinate)) return int32_t(v);
+    } else if (leaf.is_number_integer()) {
+        auto v = leaf.get<int64_t>();
+        if (v >= -FeedLimits::kMaxCoordinate && v <= FeedLimits::kMaxCoordinate) return int32_t(v);
+    }
+    int32_t value = WholeNumber(leaf, at() + name);
+    if (value < -FeedLimits::kMaxCoordinate || value > FeedLimits::kMaxCoordinate)
+        Fail(at() + name + " " + std::to_string(value) + " is beyond +-" +
+             std::to_string(FeedLimits::kMaxCoordinate));
+    return value;
+}
+
 std::vector<indices> Cells(const json& owner, const std::string& where, size_t limit) {
     const json& list = Member(owner, "indices", where);
     if (!list.is_array()) Fail(where + "indices is not an array");
@@ -71,17 +89,20 @@ std::vector<indices> Cells(const json& owner, const std::string& where, size_t l
     std::vector<indices> cells;
     cells.reserve(list.size());
     for (size_t k = 0; k < list.size(); ++k) {
-        std::string at = where + "indices[" + std::to_string(k) + "].";
+        // The place of a fault is spelled out only when there is one: a good feed has
+        // thousands of cells.
+        auto at = [&] { return where + "indices[" + std::to_string(k) + "]."; };
         const json& cell = list[k];
-        if (!cell.is_object()) Fail(at.substr(0, at.size() - 1) + " is not an object");
-        indices c;
-        c.row = WholeNumber(Member(cell, "row", at), at + "row");
-        c.column = WholeNumber(Member(cell, "column", at), at + "column");
-        for (auto [value, name] : {std::pair{c.row, "row"}, std::pair{c.column, "column"}}) {
-            if (value < -FeedLimits::kMaxCoordinate || value > FeedLimits::kMaxCoordinate)
-                Fail(at + name + " " + std::to_string(value) + " is beyond +-" +
-                     std::to_string(FeedLimits::kMaxCoordinate));
+        if (!cell.is_object()) {
+            std::string place = at();
+            Fail(place.substr(0, place.size() - 1) + " is not an object");
         }
+        indices c;
+        auto row = cell.find("row"), column = cell.find("column");
+        if (row == cell.end()) Fail(at() + "row is missing");
+        if (column == cell.end()) Fail(at() + "column is missing");
+        c.row = Coordinate(*row, at, "row");
+        c.column = Coordinate(*column, at, "column");
         cells.push_back(c);
     }
     return cells;
@@ -157,25 +178,45 @@ std::optional<std::vector<Level>> ParseLevelFeed(std::string_view text, std::str
 
 void StoreLevelFeed(PreferenceStore& prefs, const std::vector<Level>& levels) {
     prefs.SetInt(keys::kLevelCount, int32_t(levels.size()));
-    for (size_t li = 0; li < levels.size(); ++li) {
-        const Level& level = levels[li];
-        int i = int(li);
-        prefs.SetString(levelkeys::Id(i), level.id);
-        prefs.SetInt(levelkeys::Number(i), level.level);
+    // One key buffer, cut back to its stem for each key: a feed writes thousands of them.
+    std::string key;
+    auto stem = [&key](size_t length) -> std::string& {
+        key.resize(length);
+        return key;
+    };
+    auto number = [](std::string& s, size_t n) -> std::string& {
+        char digits[24];
+        int len = std::snprintf(digits, sizeof digits, "%zu", n);
+        s.append(digits, size_t(len));
+        return s;
+    };
+    for (size_t i = 0; i < levels.size(); ++i) {
+        const Level& level = levels[i];
+        key = "level";
+        number(key, i);
+        const size_t lv = key.size();
+        prefs.SetString(stem(lv).append("id"), level.id);
+        prefs.SetInt(stem(lv).append("level"), level.level);
         const auto& board = level.puzzleIndices.indices;
-        prefs.SetInt(levelkeys::PuzzleCount(i), int32_t(board.size()));
+        prefs.SetInt(stem(lv).append("puzzleCount"), int32_t(board.size()));
         for (size_t j = 0; j < board.size(); ++j) {
-            prefs.SetInt(levelkeys::PuzzleRow(i, int(j)), board[j].row);
-            prefs.SetInt(levelkeys::PuzzleColumn(i, int(j)), board[j].column);
+            number(stem(lv).append("puzzle"), j);
+            const size_t cell = key.size();
+            prefs.SetInt(stem(cell).append("row"), board[j].row);
+            prefs.SetInt(stem(cell).append("column"), board[j].column);
         }
         Log::Info("pieces" + std::to_string(level.piecesIndices.size()));
-        prefs.SetInt(levelkeys::PiecesCount(i), int32_t(level.piecesIndices.size()));
+        prefs.SetInt(stem(lv).append("piecesCount"), int32_t(level.piecesIndices.size()));
         for (size_t j = 0; j < level.piecesIndices.size(); ++j) {
             const auto& cells = level.piecesIndices[j].indices;
-            prefs.SetInt(levelkeys::IndiceCount(i, int(j)), int32_t(cells.size()));
+            number(stem(lv).append("piece"), j);
+            const size_t piece = key.size();
+            prefs.SetInt(stem(piece).append("indiceCount"), int32_t(cells.size()));
             for (size_t k = 0; k < cells.size(); ++k) {
-                prefs.SetInt(levelkeys::IndiceRow(i, int(j), int(k)), cells[k].row);
-                prefs.SetInt(levelkeys::IndiceColumn(i, int(j), int(k)), cells[k].column);
+                number(stem(piece).append("indice"), k);
+                const size_t cell = key.size();
+                prefs.SetInt(stem(cell).append("row"), cells[k].row);
+                prefs.SetInt(stem(cell).append("column"), cells[k].column);
             }
         }
     }

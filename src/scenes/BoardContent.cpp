@@ -164,7 +164,7 @@ struct Popup {
 Popup BuildUnlockPopup(Engine& engine, SceneObject* canvas) {
     Popup p{};
     // The menu itself is a translucent backdrop that takes every press: the popup is modal.
-    p.menu = ui::Backdrop(engine, canvas, names::kUnlockedMenu);
+    p.menu = ui::BackdropBelowTopBar(engine, canvas, names::kUnlockedMenu);
 
     SceneObject* window =
         ui::Image(engine, p.menu, "UnlockedWindow", {{0.5f, 0.5f}, {0, 0}, {440, 560}}, "panel",

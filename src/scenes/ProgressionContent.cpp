@@ -218,7 +218,7 @@ constexpr EntryLook kEntryLooks[6] = {{"", ""},
 
 void BuildUpgradesPanel(Engine& engine, SceneObject* panel, Upgrades& upgrades,
                         MapAndUpgradesOpener& opener) {
-    ui::Backdrop(engine, panel, "UpgradesBackdrop");
+    ui::BackdropBelowTopBar(engine, panel, "UpgradesBackdrop");
     SceneObject* window =
         ui::Image(engine, panel, "UpgradesWindow", {{0.5f, 0.5f}, {0, 29}, {500, 680}}, "panel",
                   palette::kWindow, true);
@@ -282,7 +282,7 @@ void BuildManagerPopup(Engine& engine, SceneObject* popupCanvas, Manager& manage
     // The background lives inside the popup, so collecting (which hides the popup) also
     // takes the dimming away.
     SceneObject* menu = ui::Fill(engine, popupCanvas, "ManagerMenu");
-    SceneObject* background = ui::Backdrop(engine, menu, "ManagerBGTrans");
+    SceneObject* background = ui::BackdropBelowTopBar(engine, menu, "ManagerBGTrans");
     SceneObject* window =
         ui::Image(engine, menu, "ManagerWindow", {{0.5f, 0.5f}, {0, 0}, {460, 400}}, "panel",
                   palette::kWindow, true);
@@ -380,7 +380,7 @@ SceneObject* ScrollList(Engine& engine, SceneObject* window, const std::string& 
 
 void BuildShopPanel(Engine& engine, SceneObject* panel, GarageButton& shop,
                     const MainSceneContext& ctx) {
-    ui::Backdrop(engine, panel, "ShopBackdrop");
+    ui::BackdropBelowTopBar(engine, panel, "ShopBackdrop");
     // Between the top bar and the bottom bar, so that neither peeks in at its edges.
     SceneObject* window = ui::Image(engine, panel, "ShopWindow", {{0.5f, 0.5f}, {0, 29}, {520, 680}},
                                     "panel", palette::kWindow, true);

@@ -95,8 +95,12 @@ EndPanel EndLevelPanel(Engine& engine, SceneObject* canvas, CanvasButtonHandler*
     EndPanel p{};
     p.panel = ui::Fill(engine, canvas, "EndLevel");
     // Over the emptied tray, so the solved board stays in view; presses stay on the panel.
-    SceneObject* dim = ui::Backdrop(engine, p.panel, "EndLevelBackdrop");
-    dim->GetComponent<Image>()->color = Color{0, 0, 0, 0.2f};
+    // A light shade edge to edge: the top bar, built after the panel, stays bright above it.
+    SceneObject* backdrop = ui::Backdrop(engine, p.panel, "EndLevelBackdrop");
+    for (SceneObject* shade : backdrop->Children()) {
+        if (auto* image = shade->GetComponent<Image>()) image->color = Color{0, 0, 0, 0.2f};
+        if (auto* rect = shade->GetComponent<UiRect>()) rect->margins = {};
+    }
     SceneObject* window =
         ui::Image(engine, p.panel, "EndLevelWindow", {{0.5f, 0.5f}, {0, 236}, {440, 380}},
                   "panel", {1, 1, 1, 1}, true);

@@ -71,7 +71,7 @@ void BuildLimitedTimeButton(Engine& engine, SceneObject* hud, AdController& ads)
 
 void BuildPromotionPanel(Engine& engine, SceneObject* popupCanvas, SocketHandler& promo) {
     SceneObject* panel = ui::Fill(engine, popupCanvas, "AdContainer");
-    ui::Backdrop(engine, panel, "AdContainerBackdrop");
+    ui::BackdropBelowTopBar(engine, panel, "AdContainerBackdrop");
     SceneObject* window = ui::Image(engine, panel, "AdWindow", {{0.5f, 0.5f}, {0, 0}, {480, 640}},
                                     sprites::kPanel, palette::kWindow, true);
     ui::Text(engine, window, "AdTitle", {{0.5f, 0}, {0, 50}, {380, 50}}, "You may also like", 32,

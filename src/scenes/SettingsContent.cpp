@@ -62,7 +62,7 @@ void BuildSettingsContent(Engine& engine, MainSceneContext& ctx) {
     menu->musicOff = sprites::kMusicOff;
 
     SceneObject* panel = ui::Fill(engine, holder, "SettingsPanel");
-    ui::Backdrop(engine, panel, "SettingsBackdrop");
+    ui::BackdropBelowTopBar(engine, panel, "SettingsBackdrop");
     SceneObject* window =
         ui::Image(engine, panel, "SettingsWindow", {{0.5f, 0.5f}, {0, 0}, {460, 600}}, "panel",
                   palette::kWindow, true);

@@ -61,6 +61,14 @@ SceneObject* Text(Engine& engine, SceneObject* parent, const std::string& name, 
 SceneObject* Backdrop(Engine& engine, SceneObject* parent, const std::string& name) {
     SceneObject* o = Fill(engine, parent, name);
     auto* img = o->AddComponent<evolve::Image>();
+    img->color = palette::kBackdrop;  // no sprite: a plain colour edge to edge
+    img->raycastTarget = true;
+    return o;
+}
+
+SceneObject* BackdropBelowTopBar(Engine& engine, SceneObject* parent, const std::string& name) {
+    SceneObject* o = Fill(engine, parent, name);
+    auto* img = o->AddComponent<evolve::Image>();
     img->color = Color{0, 0, 0, 0};
     img->raycastTarget = true;
     // Dimmed below the top bar of the screen, wherever the parent sits.

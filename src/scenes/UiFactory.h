@@ -34,9 +34,12 @@ SceneObject* Text(Engine& engine, SceneObject* parent, const std::string& name, 
 // The HUD's top bar: the balances stay in view (and undimmed) while a panel is open.
 inline constexpr float kTopBarHeight = 165;
 
-// A full-screen plane that takes every press, so nothing reaches the board while a panel or
-// popup above it is open; it dims everything below the top bar (its child "...Dim").
+// A full-screen translucent plain colour that takes every press, so nothing reaches the board
+// while a panel or popup above it is open.
 SceneObject* Backdrop(Engine& engine, SceneObject* parent, const std::string& name);
+// The main scene's kind: a full-screen plane that takes every press but dims only what lies
+// below the top bar (its child name + "Dim"), so the balances stay readable behind a panel.
+SceneObject* BackdropBelowTopBar(Engine& engine, SceneObject* parent, const std::string& name);
 // A button: an image that takes presses, with an optional label child named name + "Label".
 SceneObject* Button(Engine& engine, SceneObject* parent, const std::string& name, Place place,
                     const std::string& sprite, const std::string& label,

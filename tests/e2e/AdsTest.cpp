@@ -138,13 +138,16 @@ TEST(Ads, WithoutFillNothingShowsAndTheGameGoesOn) {
         "pref-int adCounter 9\npref-int diamonds 0\nwait 5\nclick ShopButton\n"
         "frames 2\nclick CloseShop\nwait 400\n" +
         Dump(dir, "s.json");
-    Result r = RunScript(dir, script, "--ads-fill 0");
+    Result r = RunScript(dir, script,
+                         "--ads-fill 0 --ads-app-id test-app --ads-interstitial-id test-inter");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     json s = ReadJson(dir.File("s.json"));
     for (const char* name : {"AdBanner", "AdInterstitial", "AdRewarded", "LimitedTimeAdBtn"})
         EXPECT_FALSE(Active(s, name)) << name;
     EXPECT_EQ(s.at("prefs").at("adCounter"), 11);
-    EXPECT_NE(r.err.find("ads: no fill for"), std::string::npos);
+    // The ids are settings that the command line overrides.
+    EXPECT_NE(r.err.find("ads: house ads ready for app test-app"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("ads: no fill for test-inter"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -108,7 +110,8 @@ TEST_F(ScriptWorld, NumbersOutsideTheirRangeAreRefusedWhenTheScriptIsRead) {
                           Case{"clock 9.3e18\n", "line 1 (clock)"},
                           Case{"clock -1e19\n", "-3200000000 to 3200000000"},
                           Case{"tap-tag Level 99999999999\n", "index"},
-                          Case{"drag-tag Level 0 -1\n", "index"}}) {
+                          Case{"drag-tag Level 0 -1\n", "index"},
+                          Case{"sleep 61\n", "line 1 (sleep): '61' is not a number from 0 to 60"}}) {
         SCOPED_TRACE(c.text);
         Script script;
         std::string error;
@@ -119,7 +122,7 @@ TEST_F(ScriptWorld, NumbersOutsideTheirRangeAreRefusedWhenTheScriptIsRead) {
     Script script;
     std::string error;
     EXPECT_TRUE(script.Parse("wait 0\nwait 604800\nframes 0\ndrag 0 0 1 1 3600\nclock "
-                             "-3200000000\ntap -1000000 1e6\n",
+                             "-3200000000\ntap -1000000 1e6\nsleep 0\n",
                              error))
         << error;
 }
@@ -247,6 +250,19 @@ TEST_F(ScriptWorld, WaitAndFramesRunTheirFrames) {
     ScriptRun slow = Run("wait 1\n");
     EXPECT_EQ(slow.status, Script::Status::Finished) << slow.error;
     EXPECT_EQ(slow.frames, 3);
+}
+
+TEST_F(ScriptWorld, SleepWaitsRealTimeWhileFramesGoOn) {
+    world.frameTime = 0.1;
+    const auto start = std::chrono::steady_clock::now();
+    ScriptRun run = Run("sleep 0.3\n");
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(run.status, Script::Status::Finished) << run.error;
+    EXPECT_GE(took, 0.3);
+    // Frames ran all along (at a few milliseconds each, not flat out).
+    EXPECT_GE(run.frames, 5);
+    EXPECT_LE(run.frames, 300);
 }
 
 TEST_F(ScriptWorld, PrefStringKeepsTheBlanksInsideItsValue) {

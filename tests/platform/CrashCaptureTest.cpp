@@ -1,15 +1,15 @@
 // Crash capture in a child process that really dies, and the folder of reports it leaves.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "platform/CrashCapture.h"
 #include "platform/CrashReportFolder.h"
@@ -43,11 +43,30 @@ struct CrashCase {
     const char* name;
     int signal;
     void (*crash)();
+    bool fault;  // raised by the processor, not by raise()
 };
 
-void Segfault() { CrashCapture::CrashNow(); }
-void Abort() { std::abort(); }
-void FloatingPoint() { std::raise(SIGFPE); }
+void Segfault() {
+    CrashCapture::CrashNow();
+}
+void Abort() {
+    std::abort();
+}
+void FloatingPoint() {
+    std::raise(SIGFPE);
+}
+// A page of a file that was cut short underneath its mapping: a real bus error.
+void BusError() {
+    FILE* f = std::tmpfile();
+    if (!f || ftruncate(fileno(f), 4096) != 0) std::abort();
+    void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fileno(f), 0);
+    if (page == MAP_FAILED || ftruncate(fileno(f), 0) != 0) std::abort();
+    *static_cast<volatile char*>(page) = 1;
+}
+// The trap instruction: a real illegal instruction.
+void IllegalInstruction() {
+    __builtin_trap();
+}
 
 class CrashCaptureCases : public ::testing::TestWithParam<CrashCase> {};
 
@@ -62,6 +81,7 @@ TEST_P(CrashCaptureCases, ChildDiesByItsSignalAndLeavesAReport) {
         setrlimit(RLIMIT_CORE, &noCore);
         Log::SetQuiet(true);
         if (!CrashCapture::Install(dir.Path(), "evolve test")) _exit(90);
+        if (fs::exists(dir.Crashes())) _exit(92);  // only a crash makes the folder
         for (int i = 0; i < 100; ++i) Log::Info("filler " + std::to_string(i));
         Log::Info("merged two level 12 vehicles");
         Log::Warn("pool 3 is\ncrowded");
@@ -70,7 +90,8 @@ TEST_P(CrashCaptureCases, ChildDiesByItsSignalAndLeavesAReport) {
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    ASSERT_TRUE(WIFSIGNALED(status))
+        << "exit status " << WEXITSTATUS(status) << " (92: the folder was made before the crash)";
     EXPECT_EQ(WTERMSIG(status), c.signal);
 
     LogCapture capture;
@@ -88,9 +109,10 @@ TEST_P(CrashCaptureCases, ChildDiesByItsSignalAndLeavesAReport) {
               std::string::npos)
         << text;
     EXPECT_NE(text.find("backtrace:\n"), std::string::npos);
+    // A fault names its address; a signal sent with raise() has none.
+    EXPECT_EQ(text.find(" at address 0x") != std::string::npos, c.fault) << text;
     if (c.signal == SIGSEGV) {
         EXPECT_NE(text.find("evolve::CrashCapture::CrashNow()"), std::string::npos) << text;
-        EXPECT_NE(text.find(" at address 0x"), std::string::npos) << text;
     }
     // The ring keeps the last lines, oldest first, prefixes kept, control characters out.
     size_t merged = text.find("merged two level 12 vehicles\n");
@@ -107,9 +129,11 @@ TEST_P(CrashCaptureCases, ChildDiesByItsSignalAndLeavesAReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CrashCapture, CrashCaptureCases,
-                         ::testing::Values(CrashCase{"SIGSEGV", SIGSEGV, Segfault},
-                                           CrashCase{"SIGABRT", SIGABRT, Abort},
-                                           CrashCase{"SIGFPE", SIGFPE, FloatingPoint}),
+                         ::testing::Values(CrashCase{"SIGSEGV", SIGSEGV, Segfault, true},
+                                           CrashCase{"SIGABRT", SIGABRT, Abort, false},
+                                           CrashCase{"SIGFPE", SIGFPE, FloatingPoint, false},
+                                           CrashCase{"SIGBUS", SIGBUS, BusError, true},
+                                           CrashCase{"SIGILL", SIGILL, IllegalInstruction, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 void WriteFile(const fs::path& path, const std::string& content) {
@@ -168,8 +192,8 @@ TEST_F(CrashFolder, MarkSentRemovesTheReportForGood) {
 }
 
 TEST_F(CrashFolder, DamagedEmptyAndForeignFilesNeverBreakTheList) {
-    WriteFile(File("crash-10-1.txt"), "");                      // crashed before writing
-    WriteFile(File("crash-11-1.txt"), " \n\n");                 // nothing but blanks
+    WriteFile(File("crash-10-1.txt"), "");       // crashed before writing
+    WriteFile(File("crash-11-1.txt"), " \n\n");  // nothing but blanks
     WriteFile(File("crash-12-1.txt"), std::string("a\0b\x1b[2J\nc\td", 11));
     WriteFile(File("crash-13-1.txt"), std::string(200 * 1024, 'x'));
     WriteFile(File(".crash-14-1.tmp"), "half written");
@@ -204,11 +228,11 @@ TEST(CrashReportNames, OnlyTheCaptureOwnNamesCount) {
         bool ok;
         int64_t epoch;
     };
-    for (const Case& c : {Case{"crash-1700000000-42.txt", true, 1700000000},
-                          Case{"crash-0-1.txt", true, 0}, Case{"crash--1.txt", false, 0},
-                          Case{"crash-1-.txt", false, 0}, Case{"crash-1-2.txt.bak", false, 0},
-                          Case{"crash-+1-2.txt", false, 0}, Case{"crash-99999999999999999999-1.txt", false, 0},
-                          Case{"Crash-1-2.txt", false, 0}}) {
+    for (const Case& c :
+         {Case{"crash-1700000000-42.txt", true, 1700000000}, Case{"crash-0-1.txt", true, 0},
+          Case{"crash--1.txt", false, 0}, Case{"crash-1-.txt", false, 0},
+          Case{"crash-1-2.txt.bak", false, 0}, Case{"crash-+1-2.txt", false, 0},
+          Case{"crash-99999999999999999999-1.txt", false, 0}, Case{"Crash-1-2.txt", false, 0}}) {
         int64_t epoch = -1;
         EXPECT_EQ(CrashReportFolder::ParseName(c.name, epoch), c.ok) << c.name;
         if (c.ok) {

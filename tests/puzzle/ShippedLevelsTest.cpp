@@ -2,10 +2,12 @@
 // each framed by the puzzle camera with its pieces apart in the tray.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include "PuzzleWorld.h"
+#include "platform/PreferenceStore.h"
 #include "puzzle/HexGrid.h"
 #include "puzzle/LevelFeed.h"
 #include "puzzle/PuzzleSolver.h"
@@ -66,6 +68,35 @@ TEST(ShippedLevels, EveryLevelHasASolutionByTranslatingItsPieces) {
         ASSERT_TRUE(moves);
         for (const auto& m : *moves) EXPECT_TRUE(m);  // every piece is used
     }
+}
+
+// The store's layout both ways: every stored level reads back whole, and the feed wrote no key
+// beyond the layout's own (a misspelt key would be one too many and read back as 0).
+TEST(ShippedLevels, EveryLevelReadsBackFromTheStoreAsItCame) {
+    std::vector<Level> levels = Shipped();
+    PreferenceStore prefs;
+    StoreLevelFeed(prefs, levels);
+    size_t keys = 1;  // "levelcount"
+    for (size_t i = 0; i < levels.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Level& want = levels[i];
+        Level got = ReadStoredLevel(prefs, int(i));
+        EXPECT_EQ(got.id, want.id);
+        EXPECT_EQ(got.level, want.level);
+        auto same = [](const std::vector<indices>& a, const std::vector<indices>& b) {
+            return a.size() == b.size() &&
+                   std::equal(a.begin(), a.end(), b.begin(), [](const indices& x, const indices& y) {
+                       return x.row == y.row && x.column == y.column;
+                   });
+        };
+        EXPECT_TRUE(same(got.puzzleIndices.indices, want.puzzleIndices.indices));
+        ASSERT_EQ(got.piecesIndices.size(), want.piecesIndices.size());
+        for (size_t j = 0; j < want.piecesIndices.size(); ++j)
+            EXPECT_TRUE(same(got.piecesIndices[j].indices, want.piecesIndices[j].indices)) << j;
+        keys += 4 + 2 * want.puzzleIndices.indices.size();
+        for (const evolve::pieces& p : want.piecesIndices) keys += 1 + 2 * p.indices.size();
+    }
+    EXPECT_EQ(prefs.Size(), keys);
 }
 
 TEST(ShippedLevels, TheSolverRefusesABoardThatCannotBeCovered) {

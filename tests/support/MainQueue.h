@@ -41,8 +41,7 @@ public:
     // Waits, without running anything, until this many tasks wait in the queue.
     bool WaitQueued(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
         std::unique_lock<std::mutex> lock(state_->mutex);
-        return state_->cv.wait_for(lock, timeout,
-                                   [&] { return state_->tasks.size() >= count; });
+        return state_->cv.wait_for(lock, timeout, [&] { return state_->tasks.size() >= count; });
     }
 
     // Runs tasks as they come until done() holds; false on time-out.

@@ -459,17 +459,18 @@ int main(int argc, char** argv) {
     cfg.modes.insert(modes.begin(), modes.end());
 
     net::io_context ioc(1);
+    // Before the ports are announced: whoever reads them may stop the server at once.
+    net::signal_set signals(ioc, SIGINT, SIGTERM);
+    signals.async_wait([&](const boost::system::error_code&, int) {
+        Log::Info("devserver: stopping");
+        ioc.stop();
+    });
     tcp::acceptor level(ioc), promo(ioc);
     if (!Listen(level, cfg.port, "levels") || !Listen(promo, cfg.promoPort, "promotion")) return 1;
     std::cout << "level-port " << level.local_endpoint().port() << "\n"
               << "promo-port " << promo.local_endpoint().port() << std::endl;
     Log::Info("devserver: serving " + cfg.levelsFile + ", crash reports go to " + cfg.crashDir);
 
-    net::signal_set signals(ioc, SIGINT, SIGTERM);
-    signals.async_wait([&](const boost::system::error_code&, int) {
-        Log::Info("devserver: stopping");
-        ioc.stop();
-    });
     net::co_spawn(ioc, Accept(level, &LevelSession, cfg), net::detached);
     net::co_spawn(ioc, Accept(promo, &PromoSession, cfg), net::detached);
     ioc.run();

@@ -175,9 +175,14 @@ std::string TickFile(const fs::path& dir, int64_t tick) {
     return (dir / ("tick-" + std::to_string(tick % kTickFiles) + ".json")).string();
 }
 
+std::string FirstFile(const fs::path& dir) {
+    return (dir / "first.json").string();
+}
+
 // The snapshot of exactly this tick, if it is still on disk.
 std::optional<State> Snapshot(const fs::path& dir, int64_t tick) {
-    std::optional<State> s = ReadSnapshot(TickFile(dir, tick));
+    std::optional<State> s =
+        ReadSnapshot(tick % kRunBase == 0 ? FirstFile(dir) : TickFile(dir, tick));
     if (s && s->tick == tick) return s;
     return std::nullopt;
 }
@@ -191,11 +196,11 @@ std::string WriteScript(const fs::path& dir, int run, int tickFrames, int ticksP
     out << "wait 3.5\n";  // the loading screen, then the main scene with its board
     for (int64_t k = 0; k < ticksPerRun; ++k) {
         int64_t tick = int64_t(run) * kRunBase + k;
-        out << "pref-int soakTick " << tick << "\ndump " << TickFile(dir, tick) << "\n";
-        // The first one also goes where no later tick writes over it: a fast run may be
-        // ticks further on before the soak looks.
-        if (k == 0) out << "dump " << (dir / "first.json").string() << "\n";
-        out << "frames " << tickFrames << "\n";
+        // The first one goes where no later tick writes over it: a fast run may be ticks
+        // further on before the soak looks.
+        out << "pref-int soakTick " << tick << "\ndump "
+            << (k == 0 ? FirstFile(dir) : TickFile(dir, tick)) << "\nframes " << tickFrames
+            << "\n";
     }
     return path;
 }
@@ -297,9 +302,7 @@ int main(int argc, char** argv) {
         std::optional<State> firstTick;
         bool exited = false;
         int status = 0;
-        while (!(firstTick = ReadSnapshot((ticks / "first.json").string())) ||
-               firstTick->tick != first) {
-            firstTick.reset();
+        while (!(firstTick = Snapshot(ticks, first))) {
             if (waitpid(pid, &status, WNOHANG) == pid) {
                 exited = true;
                 break;
