@@ -1,5 +1,5 @@
-// The real PNG codec: pictures round-trip, and a chunk that claims more bytes than the
-// picture holds is refused before the decoder spends seconds skipping it.
+// The real PNG codec: pictures round-trip, and a picture whose chunks do not lie whole inside
+// its bytes is refused before the decoder spends seconds, or forever, reading past the end.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,7 +21,7 @@ Picture Checkerboard(int w, int h) {
     return p;
 }
 
-TEST(SdlPngCodec, DecodesWhatItEncodedAndRefusesChunksLongerThanThePicture) {
+TEST(SdlPngCodec, DecodesWhatItEncodedAndRefusesChunksPastTheEnd) {
     SdlPngCodec codec;
     const Picture original = Checkerboard(5, 3);
     std::string png, error;
@@ -42,7 +42,10 @@ TEST(SdlPngCodec, DecodesWhatItEncodedAndRefusesChunksLongerThanThePicture) {
          png.substr(0, afterHeader) + std::string("\x77\x77\x77\x77wwww", 8) +
              std::string(64, 'w') + png.substr(afterHeader),
          false, "runs past the end"},
-        {"cut inside the pixel data", png.substr(0, png.size() - 20), false, ""},
+        {"cut inside the pixel data", png.substr(0, png.size() - 20), false, "runs past the end"},
+        // The decoder would read the last chunk again and again.
+        {"no end chunk, a piece of a header left",
+         png.substr(0, png.size() - 12) + std::string("\0\0`\x82", 4), false, "ends before"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

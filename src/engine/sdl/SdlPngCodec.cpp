@@ -42,10 +42,11 @@ int SinkClose(SDL_RWops* rw) {
     return 0;
 }
 
-// The decoder skips a chunk it does not know by reading its whole length, so a chunk that
-// claims more bytes than the picture holds (up to 2 GiB) costs seconds of reading nothing.
-// Such a picture is cut short or forged; it is refused before decoding. What follows the end
-// chunk, and a last chunk header cut short, are left to the decoder.
+// Reads past the end of the bytes do not fail the decoder: it skips a chunk it does not know
+// by reading its whole length (a chunk that claims 2 GiB costs seconds), and a picture that
+// stops before its end chunk makes it read the last chunk again and again, forever. So every
+// chunk must lie whole inside the bytes, up to and with the end chunk; what follows the end
+// chunk is ignored.
 bool ChunksFit(std::string_view png, std::string& error) {
     auto be32 = [&](size_t at) {
         uint32_t v = 0;
@@ -62,13 +63,13 @@ bool ChunksFit(std::string_view png, std::string& error) {
         if (png.substr(at + 4, 4) == "IEND") return true;
         at += 12 + size_t(length);
     }
-    return true;
+    error = "PNG ends before its end chunk";
+    return false;
 }
 
 }  // namespace
 
 bool SdlPngCodec::Decode(std::string_view png, Picture& out, std::string& error) const {
-    if (png.size() >= 8 && !ChunksFit(png, error)) return false;
     SDL_RWops* rw = SDL_RWFromConstMem(png.data(), int(png.size()));
     if (!rw) {
         error = SDL_GetError();
@@ -77,6 +78,10 @@ bool SdlPngCodec::Decode(std::string_view png, Picture& out, std::string& error)
     if (!IMG_isPNG(rw)) {
         SDL_RWclose(rw);
         error = "not a PNG picture";
+        return false;
+    }
+    if (!ChunksFit(png, error)) {
+        SDL_RWclose(rw);
         return false;
     }
     SDL_Surface* loaded = IMG_LoadPNG_RW(rw);
