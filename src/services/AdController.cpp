@@ -10,21 +10,12 @@
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Settings.h"
+#include "services/PromotionStream.h"
 #include "progression/Manager.h"
 #include "progression/SaturatingMath.h"
 #include "state/PrefKeys.h"
 
 namespace evolve {
-namespace {
-
-const Settings& SettingsOf(const Engine& engine) {
-    static const Settings defaults;
-    const Settings* s = engine.Service<Settings>();
-    return s ? *s : defaults;
-}
-
-}  // namespace
-
 AdController::AdController(const AdController& other)
     : Component(other),
       limitedTimeAdBtn(other.limitedTimeAdBtn),

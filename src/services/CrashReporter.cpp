@@ -9,16 +9,11 @@
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Settings.h"
+#include "services/PromotionStream.h"
 #include "state/PrefKeys.h"
 
 namespace evolve {
 namespace {
-
-const Settings& SettingsOf(const Engine& engine) {
-    static const Settings defaults;
-    const Settings* s = engine.Service<Settings>();
-    return s ? *s : defaults;
-}
 
 const WallClock& ClockOf(const Engine& engine) {
     static const WallClock systemClock;
@@ -33,24 +28,8 @@ std::string CrashReporter::Message(const std::string& timeText, const std::strin
 }
 
 void CrashReporter::OnCreate() {
-    if (WebSocketClient* client = GetEngine().Service<WebSocketClient>()) {
-        ObjectRef self = Object().Ref();
-        WebSocketHandlers handlers;
-        handlers.onOpen = [self] {
-            if (auto* c = self.Get<CrashReporter>()) c->OnOpenHandler();
-        };
-        handlers.onMessage = [self](const std::string& m) {
-            if (auto* c = self.Get<CrashReporter>()) c->OnMessageHandler(m);
-        };
-        handlers.onClose = [self](const std::string& r) {
-            if (auto* c = self.Get<CrashReporter>()) c->OnCloseHandler(r);
-        };
-        handlers.onError = [self](const std::string& e) {
-            if (auto* c = self.Get<CrashReporter>()) c->OnErrorHandler(e);
-        };
-        ws = client->Connect("ws://" + SettingsOf(GetEngine()).promoServer + "/api/stream",
-                             std::move(handlers));
-    } else {
+    ws = ConnectPromotionStream(*this);
+    if (!ws) {
         Log::Warn("CrashReporter: no WebSocket client; crash reports wait for a later run");
     }
     Prefs().SetString(keys::kLastReportTime, ClockOf(GetEngine()).NowText());

@@ -15,17 +15,12 @@
 #include "platform/Picture.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Settings.h"
+#include "services/PromotionStream.h"
 #include "platform/UrlOpener.h"
 #include "state/PrefKeys.h"
 
 namespace evolve {
 namespace {
-
-const Settings& SettingsOf(const Engine& engine) {
-    static const Settings defaults;
-    const Settings* s = engine.Service<Settings>();
-    return s ? *s : defaults;
-}
 
 std::vector<std::string_view> Pieces(std::string_view message) {
     std::vector<std::string_view> pieces;
@@ -75,24 +70,8 @@ void SocketHandler::OnCreate() {
     PreferenceStore& prefs = Prefs();
     if (!prefs.HasKey(keys::kTimeSpentInGame)) prefs.SetInt(keys::kTimeSpentInGame, 0);
     timeInGame = float(GetEngine().Time().time);
-    if (WebSocketClient* client = GetEngine().Service<WebSocketClient>()) {
-        ObjectRef self = Object().Ref();
-        WebSocketHandlers handlers;
-        handlers.onOpen = [self] {
-            if (auto* s = self.Get<SocketHandler>()) s->OnOpenHandler();
-        };
-        handlers.onMessage = [self](const std::string& m) {
-            if (auto* s = self.Get<SocketHandler>()) s->OnMessageHandler(m);
-        };
-        handlers.onClose = [self](const std::string& r) {
-            if (auto* s = self.Get<SocketHandler>()) s->OnCloseHandler(r);
-        };
-        handlers.onError = [self](const std::string& e) {
-            if (auto* s = self.Get<SocketHandler>()) s->OnErrorHandler(e);
-        };
-        ws = client->Connect("ws://" + SettingsOf(GetEngine()).promoServer + "/api/stream",
-                             std::move(handlers));
-    } else {
+    ws = ConnectPromotionStream(*this);
+    if (!ws) {
         Log::Warn("SocketHandler: no WebSocket client; no promotion in this run");
     }
     Log::Info("time spent:" + std::to_string(prefs.GetInt(keys::kTimeSpentInGame)));
