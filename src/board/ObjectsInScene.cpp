@@ -56,9 +56,16 @@ Routine ObjectsInScene::KeepCountsCurrent() {
 void ObjectsInScene::WriteCounts() {
     const Engine& engine = GetEngine();
     PreferenceStore& prefs = Prefs();
+    // Every frame, so most counts are what the store already holds: a read from its cache
+    // is far cheaper than a write that changes nothing.
+    auto keep = [&prefs](std::string_view key, size_t count) {
+        const int32_t value = int32_t(count);
+        if (prefs.GetInt(key) != value || (value == 0 && !prefs.HasKey(key)))
+            prefs.SetInt(key, value);
+    };
     for (int n = 1; n <= kLevelCount; ++n)
-        prefs.SetInt(CountKeys()[size_t(n)], int32_t(engine.CountByTag(LevelTag(n))));
-    prefs.SetInt(keys::kBubbleCount, int32_t(engine.CountByTag(kBubbleTag)));
+        keep(CountKeys()[size_t(n)], engine.CountByTag(LevelTag(n)));
+    keep(keys::kBubbleCount, engine.CountByTag(kBubbleTag));
 }
 
 void ObjectsInScene::OnPause(bool /*paused*/) {

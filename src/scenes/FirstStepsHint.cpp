@@ -49,7 +49,8 @@ bool FirstStepsHint::Covered() const {
 
 void FirstStepsHint::OnFrame() {
     Step step = StepFor(Prefs().GetInt("maxLevel"));
-    if (Covered()) step = Step::Done;
+    // The hit test only matters while a hint would show (it walks every UI object).
+    if (step != Step::Done && Covered()) step = Step::Done;
     SceneObject* tap = tapHint.Get();
     SceneObject* drag = dragHint.Get();
     float period = pulsePeriod > 0 ? pulsePeriod : 1;
