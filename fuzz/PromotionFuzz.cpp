@@ -31,6 +31,7 @@
 #include "platform/WebSocket.h"
 #include "platform/XdgUrlOpener.h"
 #include "services/SocketHandler.h"
+#include "../tests/support/FakePng.h"
 
 namespace {
 
@@ -58,34 +59,18 @@ void CheckLine(std::string_view line) {
         if (c < 0x20 || c == 0x7f) gBadLine = true;
 }
 
-// A picture format of our own: a PNG header with real sides, then the pixels. Counts its
-// calls, so the run can tell when the picture worker has nothing left to do.
-class PlainCodec : public PngCodec {
+// The tests' stand-in picture format (a PNG header with real sides, then the pixels),
+// counting its calls so the run can tell when the picture worker has nothing left to do.
+class PlainCodec : public test::FakePng {
 public:
     mutable std::atomic<int> calls{0};
-    static std::string Make(int w, int h) {
-        std::string s("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
-        for (int v : {w, h})
-            for (int i = 3; i >= 0; --i) s += char((uint32_t(v) >> (8 * i)) & 0xff);
-        return s + std::string(size_t(w) * size_t(h) * 4, '\x7f');
-    }
     bool Decode(std::string_view png, Picture& out, std::string& error) const override {
         ++calls;
-        auto sides = PngSides(png);
-        if (!sides || png.size() != 24 + size_t(sides->first) * size_t(sides->second) * 4) {
-            error = "corrupt picture";
-            return false;
-        }
-        out.width = sides->first;
-        out.height = sides->second;
-        out.rgba.assign(png.begin() + 24, png.end());
-        return true;
+        return FakePng::Decode(png, out, error);
     }
-    bool Encode(const Picture& p, std::string& png, std::string&) const override {
+    bool Encode(const Picture& p, std::string& png, std::string& error) const override {
         ++calls;
-        png = Make(p.width, p.height);
-        std::memcpy(png.data() + 24, p.rgba.data(), p.rgba.size());
-        return true;
+        return FakePng::Encode(p, png, error);
     }
 };
 
