@@ -1,4 +1,5 @@
 #include "engine/sdl/SdlPngCodec.h"
+#include "engine/sdl/PngFile.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -90,22 +91,10 @@ bool SdlPngCodec::Decode(std::string_view png, Picture& out, std::string& error)
         error = std::string("PNG does not decode: ") + IMG_GetError();
         return false;
     }
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    if (!rgba) {
-        error = std::string("PNG does not convert: ") + SDL_GetError();
+    if (!TakeRgba(loaded, out.width, out.height, out.rgba, error)) {
+        error = "PNG does not convert: " + error;
         return false;
     }
-    out.width = rgba->w;
-    out.height = rgba->h;
-    out.rgba.resize(size_t(rgba->w) * size_t(rgba->h) * 4);
-    SDL_LockSurface(rgba);
-    for (int y = 0; y < rgba->h; ++y)
-        std::memcpy(out.rgba.data() + size_t(y) * size_t(rgba->w) * 4,
-                    static_cast<const uint8_t*>(rgba->pixels) + size_t(y) * size_t(rgba->pitch),
-                    size_t(rgba->w) * 4);
-    SDL_UnlockSurface(rgba);
-    SDL_FreeSurface(rgba);
     return true;
 }
 
