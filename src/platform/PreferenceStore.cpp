@@ -99,11 +99,19 @@ KeyPrint PrintOf(std::string_view key) {
     return k;
 }
 
+// Every bit of the print has to reach the slot number: keys such as "purchased1" ..
+// "purchased28" differ only in their last bytes, which sit in the top byte of b.
+uint64_t Mix(uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return h;
+}
+
 size_t SlotOf(const KeyPrint& k, size_t slots) {
-    uint64_t h = (k.a ^ 0x9e3779b97f4a7c15ull) * 0xff51afd7ed558ccdull;
-    h ^= (k.b + k.n) * 0xc4ceb9fe1a85ec53ull;
-    h ^= h >> 29;
-    return size_t(h >> 32) & (slots - 1);
+    return size_t(Mix(k.a ^ Mix(k.b ^ (k.n * 0x9e3779b97f4a7c15ull)))) & (slots - 1);
 }
 
 }  // namespace
@@ -378,7 +386,10 @@ int64_t PreferenceStore::GetAmount(std::string_view key) const {
 int64_t PreferenceStore::LockedGetAmount(std::string_view key) const {
     std::lock_guard<std::mutex> g(mutex_);
     auto it = map_.find(key);
-    if (it == map_.end()) return 0;
+    if (it == map_.end()) {
+        PublishMissing(key);
+        return 0;
+    }
     Publish(*it);
     const Entry& e = it->second;
     if (e.loaded == Loaded::AsInteger) {
@@ -393,7 +404,10 @@ int64_t PreferenceStore::LockedGetAmount(std::string_view key) const {
 int32_t PreferenceStore::LockedGetInt(std::string_view key) const {
     std::lock_guard<std::mutex> g(mutex_);
     auto it = map_.find(key);
-    if (it == map_.end()) return 0;
+    if (it == map_.end()) {
+        PublishMissing(key);
+        return 0;
+    }
     Publish(*it);
     const Entry& e = it->second;
     if (const int32_t* v = std::get_if<int32_t>(&e.value)) return *v;
@@ -414,14 +428,31 @@ int32_t PreferenceStore::LockedGetInt(std::string_view key) const {
 }
 
 void PreferenceStore::Publish(const Node& node) const {
-    // Under mutex_, so one writer at a time.
-    const KeyPrint print = PrintOf(node.first);
-    ReadSlot& slot = (*readCache_)[SlotOf(print, kReadSlots)];
     const std::optional<int32_t> v = IntView(node.second);
-    const int64_t amount = AmountView(node.second);
+    const KeyPrint print = PrintOf(node.first);
+    PublishSlot(print.a, print.b, print.n, &node, v, AmountView(node.second));
+}
+
+// A key the store does not hold reads as 0 both ways. The shop reads dozens of such keys
+// every frame (the counters of levels nobody has bought yet), so they are remembered too,
+// until the key is written (which publishes into the same slot) or the store is reloaded.
+// Only keys whose print is the whole key: a longer one would have no node to compare with.
+void PreferenceStore::PublishMissing(std::string_view key) const {
+    static const Node missing{std::string(), Entry{}};
+    const KeyPrint print = PrintOf(key);
+    if (print.n > kWholeKeyBytes) return;
+    PublishSlot(print.a, print.b, print.n, &missing, std::nullopt, 0);
+}
+
+void PreferenceStore::PublishSlot(uint64_t keyA, uint64_t keyB, uint64_t keyLength,
+                                  const Node* node, std::optional<int32_t> v,
+                                  int64_t amount) const {
+    // Under mutex_, so one writer at a time.
+    const KeyPrint print{keyA, keyB, keyLength};
+    ReadSlot& slot = (*readCache_)[SlotOf(print, kReadSlots)];
     const uint64_t seq = slot.sequence.load(std::memory_order_relaxed);
     slot.sequence.store(seq + 1, std::memory_order_relaxed);
-    slot.node.store(&node, std::memory_order_release);
+    slot.node.store(node, std::memory_order_release);
     slot.keyA.store(print.a, std::memory_order_release);
     slot.keyB.store(print.b, std::memory_order_release);
     slot.keyLength.store(print.n, std::memory_order_release);

@@ -114,6 +114,10 @@ private:
     // sixty, among four hundred stored), so hot keys seldom push each other out.
     static constexpr size_t kReadSlots = 4096;
     void Publish(const Node& node) const;
+    void PublishMissing(std::string_view key) const;
+    // One slot, as the key's print (see PreferenceStore.cpp) says.
+    void PublishSlot(uint64_t keyA, uint64_t keyB, uint64_t keyLength, const Node* node,
+                     std::optional<int32_t> v, int64_t amount) const;
     [[gnu::noinline]] int32_t LockedGetInt(std::string_view key) const;
     [[gnu::noinline]] int64_t LockedGetAmount(std::string_view key) const;
     template <class Read>

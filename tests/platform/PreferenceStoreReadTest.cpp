@@ -64,6 +64,30 @@ TEST(PreferenceStoreReads, EveryKeyReadsItsOwnLatestValue) {
     EXPECT_EQ(s.GetInt("purchased_W_level12"), 0) << "same length, ends and slot as others";
 }
 
+// Keys nobody has written yet are read every frame too (the shop's counters of levels not
+// bought yet); the cache remembers that they are missing, and must forget it the moment one
+// is written, whichever slot its neighbours share.
+TEST(PreferenceStoreReads, AKeyReadWhileMissingReadsItsValueOnceWritten) {
+    PreferenceStore s;
+    const std::vector<std::string> keys = AwkwardKeys();
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const std::string& key : keys) {
+            ASSERT_EQ(s.GetInt(key), 0) << "key '" << key << "'";
+            ASSERT_EQ(s.GetAmount(key), 0) << "key '" << key << "'";
+        }
+    }
+    // Write every other key; the rest stay missing and must not pick up a neighbour's value.
+    for (size_t i = 0; i < keys.size(); i += 2) s.SetInt(keys[i], int32_t(i + 1));
+    for (size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_EQ(s.GetInt(keys[i]), i % 2 == 0 ? int32_t(i + 1) : 0) << "key '" << keys[i] << "'";
+    }
+    for (size_t i = 1; i < keys.size(); i += 2) s.SetString(keys[i], std::to_string(i) + "000");
+    for (size_t i = 1; i < keys.size(); i += 2) {
+        ASSERT_EQ(s.GetAmount(keys[i]), int64_t(i) * 1000) << "key '" << keys[i] << "'";
+        ASSERT_EQ(s.GetInt(keys[i]), 0) << "a string reads as no integer";
+    }
+}
+
 TEST(PreferenceStoreReads, ValueTypeChangesAreSeenAtOnce) {
     PreferenceStore s;
     s.SetInt("coins", 5);
@@ -86,6 +110,7 @@ TEST(PreferenceStoreReads, ReadsWhileAnotherThreadWritesSeeOnlyWrittenValuesInOr
     std::thread writer([&] {
         for (int i = 1; i <= kWrites; ++i) {
             s.SetInt("counter", i);
+            if (i == kWrites / 2) s.SetInt("late", 1);
             // New keys now and then, so the map grows (and rehashes) under the readers.
             if (i % 50 == 0) s.SetInt("grow" + std::to_string(i), i);
         }
@@ -94,7 +119,12 @@ TEST(PreferenceStoreReads, ReadsWhileAnotherThreadWritesSeeOnlyWrittenValuesInOr
     int last = 0;
     bool ordered = true;
     bool steady = true;
+    bool lateStays = true;  // once seen, a key written late never reads as missing again
+    int lateSeen = 0;
     while (!done.load()) {
+        const int late = s.GetInt("late");
+        lateStays = lateStays && late >= lateSeen;
+        lateSeen = late;
         int v = s.GetInt("counter");
         ordered = ordered && v >= last && v <= kWrites;
         last = v;
@@ -103,6 +133,8 @@ TEST(PreferenceStoreReads, ReadsWhileAnotherThreadWritesSeeOnlyWrittenValuesInOr
     writer.join();
     EXPECT_TRUE(ordered);
     EXPECT_TRUE(steady);
+    EXPECT_TRUE(lateStays);
+    EXPECT_EQ(s.GetInt("late"), 1);
     EXPECT_EQ(s.GetInt("counter"), kWrites);
     EXPECT_EQ(s.GetInt("grow" + std::to_string(kWrites)), kWrites);
 }
