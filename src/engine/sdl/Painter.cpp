@@ -176,9 +176,9 @@ void Painter::Clear(Color bg) {
     cleared_ = true;
 }
 
-void Painter::Blit(SDL_Texture* texture, int w, int h, Vec2 centre, double angle,
+void Painter::Blit(const Tex& tex, int w, int h, Vec2 centre, double angle,
                    SDL_RendererFlip flip) {
-    if (!texture) return;
+    if (!tex.texture) return;
     // Whole device pixels, so the copy is one to one.
     int dx = int(std::round(centre.x * scale_ - float(w) * 0.5f));
     int dy = int(std::round(centre.y * scale_ - float(h) * 0.5f));
@@ -192,22 +192,15 @@ void Painter::Blit(SDL_Texture* texture, int w, int h, Vec2 centre, double angle
     if (cover_.w > 0 && SDL_IntersectRect(&box, &cover_, &under) && under.w == box.w &&
         under.h == box.h)
         return;  // wholly under an opaque UI block
-    ++stats_.draws;
     if (angle == 0 && flip == SDL_FLIP_NONE) {
-        // Straight copies leave out what the UI's opaque block will cover anyway.
-        SDL_Rect pieces[4];
-        SDL_Rect hole{cover_.x - dx, cover_.y - dy, cover_.w, cover_.h};
-        int n = Subtract(SDL_Rect{0, 0, w, h}, hole, pieces);
-        for (int k = 0; k < n; ++k) {
-            const SDL_Rect& q = pieces[k];
-            SDL_FRect dst{float(dx + q.x) / scale_, float(dy + q.y) / scale_,
-                          float(q.w) / scale_, float(q.h) / scale_};
-            SDL_RenderCopyF(renderer_, texture, &q, &dst);
-        }
+        // Straight copies: the opaque middle without blending, and nothing of what the UI's
+        // opaque block will cover anyway.
+        CopyPart(tex, SDL_Rect{0, 0, w, h}, dx, dy, cover_);
         return;
     }
+    ++stats_.draws;
     SDL_FRect dst{float(dx) / scale_, float(dy) / scale_, float(w) / scale_, float(h) / scale_};
-    SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, angle, nullptr, flip);
+    SDL_RenderCopyExF(renderer_, tex.texture, nullptr, &dst, angle, nullptr, flip);
 }
 
 void Painter::DrawWorld(Engine& engine, const Camera& camera, Color background) {
@@ -254,17 +247,16 @@ void Painter::DrawWorld(Engine& engine, const Camera& camera, Color background) 
         double angle = lx > 1e-4f ? -glm::degrees(std::atan2(ax.y, ax.x)) : 0.0;
         if (std::fabs(angle) < 0.01) angle = 0;
         int flip = (scale.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (scale.y < 0 ? SDL_FLIP_VERTICAL : 0);
-        SDL_Texture* tex = SpriteTexture(sr.sprite, w, h, sr.color);
+        const Tex& tex = SpriteEntry(sr.sprite, w, h, sr.color);
         if (!cleared_) {
-            // A first sprite that covers the whole view with opaque pixels (the backdrop)
-            // overwrites every pixel a clear would set.
-            SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
-            if (tex) SDL_GetTextureBlendMode(tex, &mode);
-            float x = std::round(c.x * scale_ - float(w) * 0.5f);
-            float y = std::round(c.y * scale_ - float(h) * 0.5f);
-            bool covers = tex && mode == SDL_BLENDMODE_NONE && angle == 0 && flip == 0 &&
-                          x <= 0 && y <= 0 && x + float(w) >= canvas_.x * scale_ &&
-                          y + float(h) >= canvas_.y * scale_;
+            // A first sprite whose opaque block covers the whole view (the backdrop, with
+            // perhaps a soft edge outside the view) overwrites every pixel a clear would set.
+            const SDL_Rect& b = tex.solid;
+            float x = std::round(c.x * scale_ - float(w) * 0.5f) + float(b.x);
+            float y = std::round(c.y * scale_ - float(h) * 0.5f) + float(b.y);
+            bool covers = tex.texture && b.w > 0 && angle == 0 && flip == 0 && x <= 0 &&
+                          y <= 0 && x + float(b.w) >= canvas_.x * scale_ &&
+                          y + float(b.h) >= canvas_.y * scale_;
             if (covers)
                 cleared_ = true;
             else
@@ -301,7 +293,7 @@ void Painter::DrawParticles(Engine& engine, const Camera& camera) {
             Color col = ps->color;
             col.a = std::round(col.a * (1 - t) * 8) / 8;  // few steps: few textures
             if (col.a <= 0) continue;
-            Blit(SpriteTexture("particle", side, side, col, &DefaultParticleArt()), side, side, c);
+            Blit(SpriteEntry("particle", side, side, col, &DefaultParticleArt()), side, side, c);
         }
     }
 }
@@ -600,11 +592,6 @@ const SpriteArt& Painter::ArtFor(const std::string& name, const SpriteArt* fallb
         Log::Warn("Art: no sprite named \"" + Log::Sanitize(name, 64) +
                   "\"; drawing a placeholder");
     return MissingSpriteArt();
-}
-
-SDL_Texture* Painter::SpriteTexture(const std::string& name, int w, int h, Color color,
-                                    const SpriteArt* fallback) {
-    return SpriteEntry(name, w, h, color, fallback).texture;
 }
 
 const Painter::Tex& Painter::SpriteEntry(const std::string& name, int w, int h, Color color,

@@ -112,10 +112,8 @@ private:
     void DrawRaw(const RawImage& raw, const Rect& rect, float fade);
     void DrawText(const Text& text, const SceneObject& object, const Rect& rect, float fade);
     // Copies a texture of exactly w x h device pixels centred at a canvas point.
-    void Blit(SDL_Texture* texture, int w, int h, Vec2 centre, double angle = 0,
+    void Blit(const Tex& tex, int w, int h, Vec2 centre, double angle = 0,
               SDL_RendererFlip flip = SDL_FLIP_NONE);
-    SDL_Texture* SpriteTexture(const std::string& name, int w, int h, Color color,
-                               const SpriteArt* fallback = nullptr);
     const Tex& SpriteEntry(const std::string& name, int w, int h, Color color,
                            const SpriteArt* fallback = nullptr);
     SDL_Texture* Upload(const PixelBuffer& pixels);
