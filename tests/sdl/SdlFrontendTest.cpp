@@ -1,8 +1,10 @@
 // The front end on SDL's dummy video driver: events in, the quit sequence, screenshots.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -191,6 +193,38 @@ TEST(SdlFrontendHeadless, DrawsNothingPerFrameButTakesPortraitScreenshots) {
     std::filesystem::remove(path);
     EXPECT_FALSE(frontend->Screenshot(world.engine, "/no/such/folder/shot.png", error));
     EXPECT_NE(error.find("/no/such/folder/shot.png"), std::string::npos);
+}
+
+// A machine without a GPU draws the window with SDL's software renderer; a GPU, or a render
+// driver the player names, keeps GL (or SDL's pick).
+TEST(SdlFrontendRenderer, TheWindowDrawsInSoftwareOnlyWhereNoGpuIsFound) {
+    namespace fs = std::filesystem;
+    const fs::path dev = fs::temp_directory_path() / ("evolve-dev-" + std::to_string(getpid()));
+    struct Case {
+        std::vector<std::string> files;
+        bool gpu;
+    };
+    const std::vector<Case> cases = {
+        {{}, false},
+        {{"dri/card0"}, false},  // a display controller alone renders nothing
+        {{"dri/card0", "dri/renderD128"}, true},
+        {{"nvidia0"}, true},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dev);
+        fs::create_directories(dev);
+        for (const std::string& f : c.files) {
+            fs::create_directories((dev / f).parent_path());
+            std::ofstream(dev / f).put('x');
+        }
+        EXPECT_EQ(GpuPresent(dev.string()), c.gpu) << testing::PrintToString(c.files);
+    }
+    fs::remove_all(dev);
+    EXPECT_EQ(ChooseWindowRenderer(true, nullptr), WindowRenderer::Accelerated);
+    EXPECT_EQ(ChooseWindowRenderer(false, nullptr), WindowRenderer::Software);
+    EXPECT_EQ(ChooseWindowRenderer(false, ""), WindowRenderer::Software);
+    EXPECT_EQ(ChooseWindowRenderer(false, "opengl"), WindowRenderer::AsSdlPicks);
+    EXPECT_EQ(ChooseWindowRenderer(true, "software"), WindowRenderer::AsSdlPicks);
 }
 
 }  // namespace

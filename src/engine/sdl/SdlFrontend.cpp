@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include "engine/Art.h"
@@ -19,6 +20,23 @@ bool DisplayAvailable() {
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (w && *w);
+}
+
+bool GpuPresent(const std::string& devDir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(devDir) / "dri", ec)) {
+        if (e.path().filename().string().starts_with("renderD")) return true;
+    }
+    return fs::exists(fs::path(devDir) / "nvidia0", ec);
+}
+
+WindowRenderer ChooseWindowRenderer(bool gpuPresent, const char* renderDriverHint) {
+    if (renderDriverHint && *renderDriverHint) return WindowRenderer::AsSdlPicks;
+    // Without a GPU, Mesa draws GL on the CPU: SDL's software renderer then draws our frames
+    // (every texture baked at window pixels and copied one to one) at least as fast, and
+    // the window opens without Mesa's shader compiler, some 80 ms of the start.
+    return gpuPresent ? WindowRenderer::Accelerated : WindowRenderer::Software;
 }
 
 struct SdlFrontend::Impl {
@@ -71,8 +89,19 @@ struct SdlFrontend::Impl {
             return false;
         }
         SDL_SetWindowMinimumSize(window, options.width / 4, options.height / 4);
-        renderer =
-            SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        const WindowRenderer choice =
+            ChooseWindowRenderer(GpuPresent(), SDL_GetHint(SDL_HINT_RENDER_DRIVER));
+        if (choice == WindowRenderer::Software) {
+            // The window surface straight from X11 or Wayland: otherwise SDL tries a GL
+            // context first to see whether a texture would be faster.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        } else {
+            renderer = SDL_CreateRenderer(
+                window, -1,
+                choice == WindowRenderer::Accelerated
+                    ? SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC
+                    : 0);
+        }
         if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer) {
             error = std::string("cannot draw in the window (") + SDL_GetError() + ")";

@@ -22,6 +22,15 @@ struct SdlOptions {
 // True when a display server can be reached (X11 or Wayland).
 bool DisplayAvailable();
 
+// True when the device folder (normally /dev) holds a GPU to draw with: a DRM render node,
+// or NVIDIA's own device.
+bool GpuPresent(const std::string& devDir = "/dev");
+
+// How the window draws: with GL on a GPU, with SDL's software renderer where GL itself would
+// run on the CPU, or as SDL picks when the player named a driver (SDL_RENDER_DRIVER).
+enum class WindowRenderer { Accelerated, Software, AsSdlPicks };
+WindowRenderer ChooseWindowRenderer(bool gpuPresent, const char* renderDriverHint);
+
 // The SDL2 front end: a letterboxed portrait window with sound, or (headless) nothing at all
 // until a screenshot is asked for. Screenshots always come from the software renderer, so a
 // headless picture and a windowed one match.
