@@ -140,5 +140,37 @@ BENCHMARK(BM_IncomeCycleShopOpen)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// A tap on the board: the frame that takes the finger's release, where every vehicle asks
+// what lies under the finger. Timed over a tap on an empty spot, so the board stays the same.
+void BM_TapReleaseFrame(benchmark::State& state) {
+    const int objects = int(state.range(0));
+    bench::MainSceneWorld w([objects](PreferenceStore& prefs) { FillBoard(prefs, objects); });
+    w.Frames(1);
+    TopUp(w, objects);
+    w.Frames(600);
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> release;
+    const Vec2 spot(6, 700);  // the board's left edge, clear of the buttons
+    for (auto _ : state) {
+        w.engine.GetInput().PushDown(spot);
+        w.engine.RunFrame(1.0 / 60);
+        w.engine.GetInput().PushUp(spot);
+        auto start = Clock::now();
+        w.engine.RunFrame(1.0 / 60);
+        double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        release.push_back(seconds * 1e6);
+        state.SetIterationTime(seconds);
+        w.Frames(10);
+    }
+    state.counters["board_objects"] = double(w.BoardObjects());
+    state.counters["median_us"] = Median(release);
+}
+BENCHMARK(BM_TapReleaseFrame)
+    ->Arg(60)
+    ->Arg(1000)
+    ->Iterations(60)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace evolve

@@ -19,6 +19,7 @@ void Routine::promise_type::unhandled_exception() {
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
+    OnSwitched();
     if (object_) object_->GetEngine().StructureChanged();
     if (enabled && object_) object_->GetEngine().ComponentSwitchedOn(this);
 }

@@ -44,6 +44,7 @@ public:
     bool Created() const { return created_; }
 
     SceneObject& Object() const { return *object_; }
+    bool HasObject() const { return object_ != nullptr; }
     Engine& GetEngine() const;
     PreferenceStore& Prefs() const;
 
@@ -61,6 +62,8 @@ protected:
     virtual void OnAttached() {}
     // Called when the object leaves (also for templates), after OnDestroy.
     virtual void OnDetached() {}
+    // Called when SetEnabled changes the switch, before anything else hears of it.
+    virtual void OnSwitched() {}
 
 private:
     friend class SceneObject;

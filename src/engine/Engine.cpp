@@ -223,6 +223,7 @@ void Engine::Destroy(SceneObject* object) {
 void Engine::MarkDestroyed(SceneObject* o) {
     if (o->destroyed_) return;
     o->destroyed_ = true;
+    physics_.Touched(*o);
     StructureChanged();
     destroyQueue_.push_back(o);
     for (SceneObject* child : o->children_) MarkDestroyed(child);
@@ -593,6 +594,7 @@ void Engine::Purge(const std::vector<SceneObject*>& batch) {
 }
 
 void Engine::RemoveObject(SceneObject* o) {
+    physics_.Forget();  // the kept pointer ray may name it among what was touched
     for (auto& c : o->components_) {
         StopRoutines(c.get());
         c->OnDetached();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/Component.h"
@@ -14,8 +15,10 @@ class SceneObject;
 class BoxCollider2D : public Component {
     EVOLVE_COMPONENT(BoxCollider2D)
 public:
-    Vec2 size{1, 1};
-    Vec2 offset{0, 0};
+    Vec2 Size() const { return size_; }
+    void SetSize(Vec2 size);
+    Vec2 Offset() const { return offset_; }
+    void SetOffset(Vec2 offset);
 
     // World-space bounds.
     void Bounds(Vec2& min, Vec2& max) const;
@@ -24,6 +27,13 @@ public:
 protected:
     void OnAttached() override;
     void OnDetached() override;
+    void OnSwitched() override;
+
+private:
+    friend class Physics2D;
+    Vec2 size_{1, 1};
+    Vec2 offset_{0, 0};
+    uint64_t registration_ = 0;  // order of registration with Physics2D (scene objects only)
 };
 
 struct RaycastHit {
@@ -42,14 +52,36 @@ public:
 
     // The pointer ray of the board: from the world point along its own position vector,
     // 0.5 units long; the nearest hit or an empty hit.
+    //
+    // A release has every board object cast this same ray, with other objects' hooks moving
+    // things in between. So the last ray's hits are kept, and the next ray from the same
+    // point tests again only the colliders of what was touched since (moved, switched,
+    // reparented, destroyed): one full cast per point instead of one per caller.
     RaycastHit PointerRay(Vec2 worldPoint) const;
 
-    void Register(BoxCollider2D* c) { colliders_.push_back(c); }
+    void Register(BoxCollider2D* c);
     void Unregister(BoxCollider2D* c);
     size_t ColliderCount() const { return colliders_.size(); }
 
+    // Something about this object or what lies below it may have changed what a ray hits.
+    // Cheap to call while no ray is kept (SceneObject checks Watching() first).
+    void Touched(const SceneObject& o) const;
+    // Drops the kept ray: an object is about to be freed, or the collider list changes.
+    void Forget() const;
+    const bool* Watching() const { return &watching_; }
+
 private:
+    static bool Hit(const BoxCollider2D& c, Vec2 origin, Vec2 dir, float distance,
+                    bool pointTest, RaycastHit& out);
+
     std::vector<BoxCollider2D*> colliders_;
+    uint64_t registrations_ = 0;
+    // The kept pointer ray: its point, its hits in collider order (not yet sorted), and the
+    // objects touched since.
+    mutable bool watching_ = false;
+    mutable Vec2 keptPoint_{0, 0};
+    mutable std::vector<RaycastHit> kept_;
+    mutable std::vector<const SceneObject*> touched_;
 };
 
 }  // namespace evolve

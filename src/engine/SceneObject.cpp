@@ -12,7 +12,12 @@ SceneObject::SceneObject(Engine* engine, std::string name, int sceneId, bool isT
       name_(std::move(name)),
       sceneId_(sceneId),
       template_(isTemplate),
-      hierarchyVersion_(&engine->hierarchyVersion_) {}
+      hierarchyVersion_(&engine->hierarchyVersion_),
+      raysKept_(engine->physics_.Watching()) {}
+
+void SceneObject::TellPhysics() const {
+    engine_->Physics().Touched(*this);
+}
 
 SceneObject::~SceneObject() = default;
 
@@ -39,6 +44,7 @@ bool SceneObject::RefreshActiveInHierarchy() const {
 void SceneObject::SetActive(bool active) {
     if (active_ == active) return;
     active_ = active;
+    Placed();
     engine_->HierarchyChanged();
     engine_->FindableChanged();
     if (active && !template_) OnActivationChanged();
@@ -82,6 +88,7 @@ Vec3 SceneObject::Position() const {
 
 void SceneObject::SetPosition(Vec3 world) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+    Placed();
 }
 
 Quat SceneObject::Rotation() const {
@@ -90,6 +97,7 @@ Quat SceneObject::Rotation() const {
 
 void SceneObject::SetRotation(Quat world) {
     localRotation_ = parent_ ? glm::inverse(parent_->Rotation()) * world : world;
+    Placed();
 }
 
 Vec3 SceneObject::LossyScale() const {
@@ -124,6 +132,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorld) {
         siblings.erase(std::find(siblings.begin(), siblings.end(), this));
     }
     parent_ = parent;
+    Placed();
     engine_->HierarchyChanged();
     engine_->FindableChanged();
     if (parent_) {

@@ -42,11 +42,20 @@ public:
     // Transform. Rotation is a quaternion; scale is handled component-wise, and zero scales
     // never produce a division by zero (children of a zero-scale axis collapse onto it).
     Vec3 LocalPosition() const { return localPosition_; }
-    void SetLocalPosition(Vec3 p) { localPosition_ = p; }
+    void SetLocalPosition(Vec3 p) {
+        localPosition_ = p;
+        Placed();
+    }
     Quat LocalRotation() const { return localRotation_; }
-    void SetLocalRotation(Quat q) { localRotation_ = q; }
+    void SetLocalRotation(Quat q) {
+        localRotation_ = q;
+        Placed();
+    }
     Vec3 LocalScale() const { return localScale_; }
-    void SetLocalScale(Vec3 s) { localScale_ = s; }
+    void SetLocalScale(Vec3 s) {
+        localScale_ = s;
+        Placed();
+    }
     Vec3 Position() const;
     void SetPosition(Vec3 world);
     Quat Rotation() const;
@@ -110,6 +119,12 @@ private:
     mutable bool activeInHierarchy_ = false;
     const uint64_t* hierarchyVersion_;  // the engine's
     bool RefreshActiveInHierarchy() const;
+    // Moved, switched or reparented: a pointer ray kept by the engine's physics looks again.
+    void Placed() const {
+        if (*raysKept_) TellPhysics();
+    }
+    void TellPhysics() const;
+    const bool* raysKept_;  // the engine's physics keeps a ray
 
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};

@@ -204,7 +204,7 @@ void BuildBoardContent(Engine& engine, MainSceneContext& ctx) {
         // About 1.9 units on the board (80 pixels): big enough for a thumb and for the
         // drawing to read.
         Sprite(t, "level" + std::to_string(n), Vec2(3.1f, 3.1f), kObjectOrder);
-        t->AddComponent<BoxCollider2D>()->size = Vec2(2.4f, 2.4f);
+        t->AddComponent<BoxCollider2D>()->SetSize(Vec2(2.4f, 2.4f));
         t->AddComponent<RandomMovement>();
         t->AddComponent<CoinScript>()->particleSys = coinEffect;
         ctx.levelTemplates[size_t(n)] = t;
@@ -215,12 +215,12 @@ void BuildBoardContent(Engine& engine, MainSceneContext& ctx) {
     bubble->SetTag(names::kBubbleTag);
     bubble->SetLocalScale(Vec3(2, 2, 0));
     Sprite(bubble, "bubble", Vec2(0.8f, 0.8f), kBubbleOrder);
-    bubble->AddComponent<BoxCollider2D>()->size = Vec2(0.8f, 0.8f);
+    bubble->AddComponent<BoxCollider2D>()->SetSize(Vec2(0.8f, 0.8f));
     ctx.bubbleTemplate = bubble;
     SceneObject* worker = engine.CreateTemplate("Engineer");
     worker->SetTag(names::kEngineerTag);
     Sprite(worker, "engineer", Vec2(1.6f, 1.6f), kEngineerOrder);
-    worker->AddComponent<BoxCollider2D>()->size = Vec2(1.2f, 1.2f);
+    worker->AddComponent<BoxCollider2D>()->SetSize(Vec2(1.2f, 1.2f));
     ctx.engineerTemplate = worker;
 
     ctx.soundHolder = engine.CreateObject("SoundHolder");

@@ -30,7 +30,7 @@ SceneObject* CellTemplate(Engine& engine, const char* name, const char* sprite, 
     sr->size = Vec2(hex::kCellWidth, hex::kCellHeight);
     sr->sortingLayer = layer;
     // Inside the hexagon, so a press between two cells never takes the neighbour.
-    t->AddComponent<BoxCollider2D>()->size = Vec2(8.0f, 7.0f);
+    t->AddComponent<BoxCollider2D>()->SetSize(Vec2(8.0f, 7.0f));
     return t;
 }
 

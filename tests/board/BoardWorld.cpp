@@ -35,7 +35,7 @@ BoardParts BuildBoardParts(Engine& engine) {
         t->SetTag(LevelTag(n));
         t->SetLocalScale(Vec3(0.6f, 0.6f, 1));
         t->AddComponent<SpriteRenderer>()->sprite = "level" + std::to_string(n);
-        t->AddComponent<BoxCollider2D>()->size = Vec2(2, 2);
+        t->AddComponent<BoxCollider2D>()->SetSize(Vec2(2, 2));
         t->AddComponent<RandomMovement>();
         t->AddComponent<CoinScript>()->particleSys = p.effect;
         p.templates[size_t(n)] = t;
@@ -43,10 +43,10 @@ BoardParts BuildBoardParts(Engine& engine) {
     p.bubble = engine.CreateTemplate("Bubble");
     p.bubble->SetTag("Bubble");
     p.bubble->SetLocalScale(Vec3(2, 2, 0));
-    p.bubble->AddComponent<BoxCollider2D>()->size = Vec2(0.8f, 0.8f);
+    p.bubble->AddComponent<BoxCollider2D>()->SetSize(Vec2(0.8f, 0.8f));
     p.engineer = engine.CreateTemplate("Engineer");
     p.engineer->SetTag("engineer");
-    p.engineer->AddComponent<BoxCollider2D>()->size = Vec2(1.2f, 1.2f);
+    p.engineer->AddComponent<BoxCollider2D>()->SetSize(Vec2(1.2f, 1.2f));
     p.soundHolder = engine.CreateObject("SoundHolder");
     p.soundHolder->AddComponent<AudioSource>();
     p.cpsText = engine.CreateObject("CpsText");

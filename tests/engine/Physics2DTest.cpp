@@ -2,6 +2,8 @@
 // direction is a point test, and switched-off colliders and inactive objects are never hit.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "engine/SpriteRenderer.h"
 #include "support/TestWorld.h"
 
@@ -36,7 +38,7 @@ protected:
         off->SetActive(false);
         Box("UnderInactive", {3.2f, 0}, {0.5f, 0.5f}, off);
         BoxCollider2D* scaled = Box("Scaled", {0, -3}, {1, 1});
-        scaled->offset = {0.5f, 0};
+        scaled->SetOffset({0.5f, 0});
         scaled->Object().SetLocalScale({2, 2, 1});
         e.Destroy(&Box("Leaving", {3.7f, 0}, {0.2f, 0.2f})->Object());
     }
@@ -45,7 +47,7 @@ protected:
         SceneObject* o = e.CreateObject(name, parent);
         o->SetPosition(Vec3(at, 0));
         auto* c = o->AddComponent<BoxCollider2D>();
-        c->size = size;
+        c->SetSize(size);
         return c;
     }
 
@@ -112,7 +114,7 @@ TEST(Physics2D, PointerRayRunsFromThePointAlongItsOwnPositionVector) {
     Engine& e = world.engine;
     SceneObject* o = e.CreateObject("Outward");
     o->SetPosition({3.3f, 0, 0});
-    o->AddComponent<BoxCollider2D>()->size = {0.2f, 0.2f};
+    o->AddComponent<BoxCollider2D>()->SetSize({0.2f, 0.2f});
     // From (3, 0) outwards 0.5 units reaches the box at 3.2; from (-3, 0) it points away.
     RaycastHit hit = e.Physics().PointerRay({3, 0});
     EXPECT_EQ(hit.object, o);
@@ -127,7 +129,7 @@ TEST(Physics2D, OverlappingCollidersAtTheSameDistanceGoToWhatIsDrawnOnTop) {
     Engine& e = world.engine;
     auto box = [&](const std::string& name, int order) {
         SceneObject* o = e.CreateObject(name);
-        o->AddComponent<BoxCollider2D>()->size = {2, 2};
+        o->AddComponent<BoxCollider2D>()->SetSize({2, 2});
         if (order >= 0) o->AddComponent<SpriteRenderer>()->order = order;
         return o;
     };
@@ -141,6 +143,75 @@ TEST(Physics2D, OverlappingCollidersAtTheSameDistanceGoToWhatIsDrawnOnTop) {
     EXPECT_EQ(hits[2].object->Name(), "OldVehicle");
     EXPECT_EQ(e.Physics().PointerRay({0.1f, 0.1f}).object, bubble);
 }
+
+// Every board object asks for the same pointer ray in a release frame, while other hooks move,
+// switch, lift and destroy things in between; the kept ray must answer exactly as a fresh
+// cast would after every one of those changes.
+TEST(Physics2D, TheKeptPointerRayAnswersAsAFreshCastAfterEveryChange) {
+    TestWorld world;
+    Engine& e = world.engine;
+    std::mt19937 random(20261223);
+    auto uniform = [&](float lo, float hi) {
+        return std::uniform_real_distribution<float>(lo, hi)(random);
+    };
+    auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+    std::vector<SceneObject*> groups;  // parents that move, switch and take children
+    for (int g = 0; g < 4; ++g) {
+        groups.push_back(e.CreateObject("Group" + std::to_string(g)));
+        groups.back()->SetPosition({uniform(-1, 1), uniform(-1, 1), 0});
+    }
+    std::vector<ObjectRef> boxes;
+    auto addBox = [&] {
+        SceneObject* o = e.CreateObject("Box", pick(3) == 0 ? nullptr : groups[pick(4)]);
+        o->SetPosition({uniform(-2, 2), uniform(-2, 2), 0});
+        o->AddComponent<BoxCollider2D>()->SetSize({uniform(0.3f, 2), uniform(0.3f, 2)});
+        o->AddComponent<SpriteRenderer>()->order = int(pick(3));
+        boxes.push_back(o->Ref());
+    };
+    for (int i = 0; i < 24; ++i) addBox();
+    Vec2 point(0.2f, -0.1f);
+
+    for (int step = 0; step < 4000; ++step) {
+        std::erase_if(boxes, [](const ObjectRef& r) { return r.Get() == nullptr; });
+        SceneObject* box = boxes.empty() ? nullptr : boxes[pick(boxes.size())].Get();
+        SceneObject* group = groups[pick(groups.size())];
+        switch (pick(12)) {
+            case 0: if (box) box->SetPosition({uniform(-2, 2), uniform(-2, 2), 0}); break;
+            case 1: if (box) box->SetLocalScale({uniform(-1.5f, 1.5f), uniform(0.2f, 1.5f), 1}); break;
+            case 2: group->SetLocalPosition({uniform(-1, 1), uniform(-1, 1), 0}); break;
+            case 3: group->SetActive(!group->ActiveSelf()); break;
+            case 4: if (box) box->SetActive(!box->ActiveSelf()); break;
+            case 5:
+                if (box) {
+                    auto* c = box->GetComponent<BoxCollider2D>();
+                    c->SetEnabled(!c->Enabled());
+                }
+                break;
+            case 6: if (box) box->GetComponent<BoxCollider2D>()->SetSize({uniform(0.3f, 2), uniform(0.3f, 2)}); break;
+            case 7: if (box) box->GetComponent<BoxCollider2D>()->SetOffset({uniform(-1, 1), 0}); break;
+            case 8: if (box) box->GetComponent<SpriteRenderer>()->order = int(pick(3)); break;
+            case 9: if (box) box->SetParent(pick(3) == 0 ? nullptr : group); break;
+            case 10:
+                if (box && pick(2) == 0) e.Destroy(box);
+                else addBox();
+                if (pick(4) == 0) world.Frame();  // destroyed objects leave
+                break;
+            case 11: if (pick(4) == 0) point = {uniform(-1, 1), uniform(-1, 1)}; break;
+        }
+        // Asked twice: the second answer comes from the kept ray with nothing touched.
+        for (int ask = 0; ask < 2; ++ask) {
+            std::vector<RaycastHit> fresh = e.Physics().RayCastAll(point, point, 0.5f);
+            RaycastHit kept = e.Physics().PointerRay(point);
+            ASSERT_EQ(kept.object, fresh.empty() ? nullptr : fresh.front().object)
+                << "step " << step;
+            if (kept.object) {
+                ASSERT_EQ(kept.collider, fresh.front().collider);
+                ASSERT_EQ(kept.distance, fresh.front().distance) << "step " << step;
+            }
+        }
+    }
+}
+
 
 }  // namespace
 }  // namespace evolve::test
