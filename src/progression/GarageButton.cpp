@@ -248,30 +248,43 @@ void GarageButton::OnFrame() {
     }
     auto crowdedLevel = [&crowded](int n) { return crowded[size_t(PoolOfLevel(n))]; };
 
+    // Each level's two counters, read once (all purchase counters first, as a log line about
+    // a damaged one has always come): nothing below writes the store.
+    std::array<int32_t, kShopLevels + 1> bought{};
+    std::array<float, kShopLevels + 1> price{};
+    for (int n = 1; n <= kShopLevels; ++n) bought[size_t(n)] = prefs.GetInt(k.purchased[size_t(n)]);
+    for (int n = 1; n <= kShopLevels; ++n)
+        price[size_t(n)] = CoinPrice(prefs.GetInt(k.cps[size_t(n)]), bought[size_t(n)]);
     for (int n = 1; n <= kShopLevels; ++n) {
-        int32_t p = prefs.GetInt(k.purchased[size_t(n)]);
-        SetBuyButton(lvlGasBtn[size_t(n)], diamonds >= DiamondPrice(p) && !crowdedLevel(n));
+        SetBuyButton(lvlGasBtn[size_t(n)],
+                     diamonds >= DiamondPrice(bought[size_t(n)]) && !crowdedLevel(n));
     }
     for (int n = 1; n <= kShopLevels; ++n) {
-        bool on = opened[size_t(n)] &&
-                  Covers(coins, CoinPrice(prefs.GetInt(k.cps[size_t(n)]),
-                                          prefs.GetInt(k.purchased[size_t(n)])));
+        bool on = opened[size_t(n)] && Covers(coins, price[size_t(n)]);
         SetBuyButton(lvlCoinBtn[size_t(n)], on && !crowdedLevel(n));
         // The notifier follows the balance alone: a crowded pool still shows it.
         if (on) SetActive(notif, true);
     }
     for (int n = 1; n <= kShopLevels; ++n) {
-        float price =
-            CoinPrice(prefs.GetInt(k.cps[size_t(n)]), prefs.GetInt(k.purchased[size_t(n)]));
-        SetText(lvlValueText[size_t(n)], FormatCoins(TruncateToInt64(price)));
+        Labels& l = labels[size_t(n)];
+        const int32_t p = bought[size_t(n)];
+        if (!l.built || l.purchased != p || !(l.price == price[size_t(n)])) {
+            l.priceText = FormatCoins(TruncateToInt64(price[size_t(n)]));
+            l.gasText = p < 1 ? "3" : std::to_string(3 * int64_t(p));
+            l.purchasedText = std::to_string(p) + " purchased";
+            l.purchased = p;
+            l.price = price[size_t(n)];
+            l.built = true;
+        }
     }
     for (int n = 1; n <= kShopLevels; ++n) {
-        int32_t p = prefs.GetInt(k.purchased[size_t(n)]);
-        SetText(lvlGasValueText[size_t(n)], p < 1 ? "3" : std::to_string(3 * int64_t(p)));
+        SetText(lvlValueText[size_t(n)], labels[size_t(n)].priceText);
     }
     for (int n = 1; n <= kShopLevels; ++n) {
-        int32_t p = prefs.GetInt(k.purchased[size_t(n)]);
-        SetText(lvlPurchasedText[size_t(n)], std::to_string(p) + " purchased");
+        SetText(lvlGasValueText[size_t(n)], labels[size_t(n)].gasText);
+    }
+    for (int n = 1; n <= kShopLevels; ++n) {
+        SetText(lvlPurchasedText[size_t(n)], labels[size_t(n)].purchasedText);
     }
 
     BuyScrollEnabler();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <cstdint>
 
 #include "economy/Levels.h"
@@ -66,6 +67,15 @@ private:
 
     bool collectionClicked = false;
     std::array<bool, kShopLevels + 1> opened{};
+    // The label texts of a level as last built, with what they were built from: building
+    // them is most of the shop's frame, and their inputs change only with a purchase or a rate.
+    struct Labels {
+        bool built = false;
+        int32_t purchased = 0;
+        float price = 0;
+        std::string priceText, gasText, purchasedText;
+    };
+    std::array<Labels, kShopLevels + 1> labels{};
     int64_t coins = 0;
     int32_t diamonds = 0;
 };

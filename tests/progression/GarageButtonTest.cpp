@@ -7,6 +7,7 @@
 #include "engine/Random.h"
 #include "progression/GarageButton.h"
 #include "progression/MoveBetweenPools.h"
+#include "state/PrefKeys.h"
 #include "support/LogCapture.h"
 
 namespace evolve::test {
@@ -146,6 +147,31 @@ TEST(GarageButton, PriceTextsAndButtonsFollowTheCounterAndTheBalance) {
         EXPECT_EQ(w.ButtonOn(Lvl(c.level, "CoinBtn")), c.coinOn);
         EXPECT_EQ(w.Alpha(Lvl(c.level, "CoinBtn")), c.coinOn ? 1.0f : 0.4f);
     }
+}
+
+// The labels of an open shop follow the store from one frame to the next: a purchase moves
+// all three of its level's labels, a new rate only the price.
+TEST(GarageButton, LabelsFollowTheCountersAndTheRateFrameByFrame) {
+    ShopWorld w;
+    w.Frame();
+    const std::string before = w.TextOf(Lvl(1, "ValueText"));
+    w.prefs.SetInt("purchased1", 2);
+    w.Frame();
+    EXPECT_EQ(w.TextOf(Lvl(1, "GasValueText")), "6");
+    EXPECT_EQ(w.TextOf(Lvl(1, "PurchasedText")), "2 purchased");
+    const std::string bought = w.TextOf(Lvl(1, "ValueText"));
+    EXPECT_NE(bought, before);
+    w.prefs.SetInt(keys::Cps(1), 2 * w.prefs.GetInt(keys::Cps(1)) + 7);
+    w.Frame();
+    EXPECT_NE(w.TextOf(Lvl(1, "ValueText")), bought) << "the rate sets the price";
+    EXPECT_EQ(w.TextOf(Lvl(1, "PurchasedText")), "2 purchased");
+    w.prefs.SetInt("purchased1", 0);
+    w.prefs.SetInt(keys::Cps(1), w.prefs.GetInt(keys::Cps(1)) - 7);
+    w.Frame();
+    w.prefs.SetInt(keys::Cps(1), (w.prefs.GetInt(keys::Cps(1))) / 2);
+    w.Frame();
+    EXPECT_EQ(w.TextOf(Lvl(1, "ValueText")), before) << "back to where it started";
+    EXPECT_EQ(w.TextOf(Lvl(1, "GasValueText")), "3");
 }
 
 TEST(GarageButton, TheTopPricesAreShownInSinglePrecision) {
