@@ -110,7 +110,8 @@ struct SdlFrontend::Impl {
         SDL_RendererInfo info;
         if (SDL_GetRendererInfo(renderer, &info) == 0)
             Log::Info(std::string("Render: ") + SDL_GetCurrentVideoDriver() + " window, " +
-                      info.name + " renderer");
+                      info.name + " renderer" +
+                      (choice == WindowRenderer::Software ? " (no GPU found)" : ""));
         SDL_RenderSetLogicalSize(renderer, options.width, options.height);
         painter = std::make_unique<Painter>(renderer);
         audio = std::make_unique<SdlAudio>();
