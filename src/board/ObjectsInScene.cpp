@@ -58,14 +58,15 @@ void ObjectsInScene::WriteCounts() {
     PreferenceStore& prefs = Prefs();
     // Every frame, so most counts are what the store already holds: a read from its cache
     // is far cheaper than a write that changes nothing.
-    auto keep = [&prefs](std::string_view key, size_t count) {
+    auto keep = [&prefs](std::string_view key, size_t count, bool& stored) {
         const int32_t value = int32_t(count);
-        if (prefs.GetInt(key) != value || (value == 0 && !prefs.HasKey(key)))
+        if (prefs.GetInt(key) != value || (value == 0 && !stored && !prefs.HasKey(key)))
             prefs.SetInt(key, value);
+        stored = true;
     };
     for (int n = 1; n <= kLevelCount; ++n)
-        keep(CountKeys()[size_t(n)], engine.CountByTag(LevelTag(n)));
-    keep(keys::kBubbleCount, engine.CountByTag(kBubbleTag));
+        keep(CountKeys()[size_t(n)], engine.CountByTag(LevelTag(n)), countStored[size_t(n)]);
+    keep(keys::kBubbleCount, engine.CountByTag(kBubbleTag), countStored[0]);
 }
 
 void ObjectsInScene::OnPause(bool /*paused*/) {

@@ -54,6 +54,9 @@ private:
     Vec3 InView(float x, float y) const;
 
     std::array<int32_t, kLevelCount + 1> objCounts{};  // [N]: count of level N read at restore
+    // [N]: the store is known to hold level N's count ([0]: the bubbles'). Keys are never
+    // removed, so a zero count is looked up (under the store's lock) once, not every frame.
+    std::array<bool, kLevelCount + 1> countStored{};
     float randX = 0;
     float randY = 0;
 };
