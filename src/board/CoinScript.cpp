@@ -105,9 +105,14 @@ std::string CoinScript::RaiseCpsText(PreferenceStore& prefs, SceneObject& cpsObj
     // Still showing our last raise (the HUD has not written the real figure back yet): go on
     // from that number. Otherwise start from the stored rate: the digits of "1.500 M" are not
     // 1500.
-    bool stillShown = raisedOn.Get() == &cpsObject && shownText == raisedText;
+    // (The raise is shared by every board object, so it outlives any one engine: a ref from
+    // an engine that has gone must not be followed.)
+    const uint64_t engine = cpsObject.GetEngine().Serial();
+    bool stillShown = raisedEngine == engine && raisedOn.Get() == &cpsObject &&
+                      shownText == raisedText;
     int64_t from = stillShown ? raisedNumber : GetAmount(prefs, keys::kCps);
     raisedOn = cpsObject.Ref();
+    raisedEngine = engine;
     raisedNumber = AddSaturating(from, rate);
     raisedText = FormatCoins(raisedNumber);
     return raisedText;

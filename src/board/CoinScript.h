@@ -58,6 +58,7 @@ private:
     static inline int64_t raisedNumber = 0;
     static inline std::string raisedText;
     static inline ObjectRef raisedOn;  // the text it was written into
+    static inline uint64_t raisedEngine = 0;  // the Serial of raisedOn's engine
 };
 
 }  // namespace evolve

@@ -1,6 +1,7 @@
 #include "engine/Engine.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/Camera.h"
 #include "engine/ParticleSystem.h"
@@ -8,7 +9,12 @@
 #include "platform/PreferenceStore.h"
 
 namespace evolve {
-Engine::Engine(PreferenceStore& prefs, uint64_t seed) : prefs_(prefs), random_(seed), ui_(*this) {
+namespace {
+std::atomic<uint64_t> engineSerials{0};
+}  // namespace
+
+Engine::Engine(PreferenceStore& prefs, uint64_t seed)
+    : prefs_(prefs), random_(seed), ui_(*this), serial_(++engineSerials) {
     slots_.emplace_back();  // slot 0 stays empty: index 0 never names an object
 }
 

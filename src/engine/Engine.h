@@ -41,6 +41,9 @@ public:
     static constexpr int kSurvivingScene = 0;
 
     explicit Engine(PreferenceStore& prefs, uint64_t seed = 1);
+    // Tells engines apart over the process's life: tests and benchmarks make many, and a
+    // new one may sit where an old one was.
+    uint64_t Serial() const { return serial_; }
     ~Engine();
     // Every object leaves (OnDestroy) and is freed; the engine is empty afterwards.
     void Shutdown();
@@ -237,6 +240,7 @@ private:
         uint32_t index;
     };
     std::vector<Running> running_;
+    const uint64_t serial_;
     uint64_t structureVersion_ = 1;
     uint64_t hierarchyVersion_ = 1;
     uint64_t runningVersion_ = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 
 #include "BoardWorld.h"
 #include "board/CoinScript.h"
@@ -144,6 +145,28 @@ TEST(CoinScript, TheRaisedNumberStartsFromTheStoredRateAndIsShownAsACoinAmount) 
         w.Tap({-3, 0});
         EXPECT_EQ(CpsText(w), c.raised) << c.storedCps;
     }
+}
+
+// The raise is shared by every board object, and so outlives the engine it was shown in
+// (tests and benchmarks make one engine after another): a later engine starts afresh and
+// never follows a reference into the one that has gone.
+TEST(CoinScript, ARaiseShownByAnEngineThatHasGoneIsNotFollowed) {
+    auto first = std::make_unique<BoardWorld>();
+    first->prefs.SetString("cps", "40");
+    first->Put(3, {0, 0});
+    first->Frame();
+    first->parts.cpsText->GetComponent<Text>()->SetText("40");
+    first->Tap({0, 0});
+    ASSERT_EQ(CpsText(*first), "45");
+    first.reset();
+
+    BoardWorld second;
+    second.prefs.SetString("cps", "100");
+    second.Put(3, {0, 0});
+    second.Frame();
+    second.parts.cpsText->GetComponent<Text>()->SetText("45");  // what the first one showed
+    second.Tap({0, 0});
+    EXPECT_EQ(CpsText(second), "105") << "from this engine's stored rate";
 }
 
 TEST(CoinScript, ASecondTapBeforeTheHudCatchesUpRaisesTheShownRaiseAgain) {
