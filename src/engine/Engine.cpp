@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 
 #include "engine/Camera.h"
 #include "engine/ParticleSystem.h"
@@ -38,6 +39,7 @@ void Engine::Shutdown() {
     routines_.clear();
     for (SceneObject* o : objects_) o->destroyed_ = true;
     for (SceneObject* o : templates_) o->destroyed_ = true;
+    ++membersVersion_;
     StructureChanged();
     std::vector<SceneObject*> batch = objects_;
     batch.insert(batch.end(), templates_.begin(), templates_.end());
@@ -229,6 +231,7 @@ void Engine::Destroy(SceneObject* object) {
 void Engine::MarkDestroyed(SceneObject* o) {
     if (o->destroyed_) return;
     o->destroyed_ = true;
+    ++membersVersion_;
     physics_.Touched(*o);
     StructureChanged();
     destroyQueue_.push_back(o);
@@ -236,6 +239,7 @@ void Engine::MarkDestroyed(SceneObject* o) {
 }
 
 void Engine::IndexAdd(Index& index, const std::string& key, SceneObject* o) {
+    ++membersVersion_;
     auto& list = index[key];
     if (list.empty()) ++indexListsChanged_;
     // Keep creation order even for objects renamed or retagged later.
@@ -246,6 +250,7 @@ void Engine::IndexAdd(Index& index, const std::string& key, SceneObject* o) {
 }
 
 void Engine::IndexRemove(Index& index, const std::string& key, SceneObject* o) {
+    ++membersVersion_;
     auto it = index.find(key);
     if (it == index.end()) return;
     auto& list = it->second;
@@ -304,10 +309,22 @@ SceneObject* Engine::FindFirstByTag(std::string_view tag) const {
 }
 
 size_t Engine::CountByTag(std::string_view tag) const {
-    auto it = byTag_.find(tag);
-    if (it == byTag_.end()) return 0;
+    // Callers mostly pass the same strings (LevelTag's): their address picks the slot.
+    const size_t slot =
+        (reinterpret_cast<uintptr_t>(tag.data()) / alignof(std::max_align_t) ^ tag.size()) %
+        kCountMemos;
+    CountMemo& memo = countMemos_[slot];
+    if (memo.members == membersVersion_ && memo.hierarchy == hierarchyVersion_ &&
+        memo.tag == tag)
+        return memo.count;
     size_t n = 0;
-    for (SceneObject* o : it->second) n += (!o->destroyed_ && o->ActiveInHierarchy()) ? 1 : 0;
+    if (auto it = byTag_.find(tag); it != byTag_.end()) {
+        for (SceneObject* o : it->second) n += (!o->destroyed_ && o->ActiveInHierarchy()) ? 1 : 0;
+    }
+    memo.tag.assign(tag);
+    memo.members = membersVersion_;
+    memo.hierarchy = hierarchyVersion_;
+    memo.count = n;
     return n;
 }
 

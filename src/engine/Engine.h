@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -261,6 +262,18 @@ private:
         uint64_t listsChanged = 0;
     } effectSweep_;
     uint64_t indexListsChanged_ = 0;  // lists made or dropped in an index (nodes come and go)
+    // CountByTag is asked the same thirty-odd tags every frame. Its answers are kept while no
+    // object joins or leaves an index or is destroyed (membersVersion_) and nothing is
+    // switched or reparented (hierarchyVersion_): a few slots picked by where the tag lies.
+    struct CountMemo {
+        std::string tag;
+        uint64_t members = 0;  // 0: empty slot (versions start at 1)
+        uint64_t hierarchy = 0;
+        size_t count = 0;
+    };
+    static constexpr size_t kCountMemos = 64;
+    mutable std::array<CountMemo, kCountMemos> countMemos_{};
+    uint64_t membersVersion_ = 1;
 
     std::vector<std::unique_ptr<RoutineRecord>> routines_;
     bool inRoutineStep_ = false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 #include "HookLog.h"
 #include "engine/ParticleSystem.h"
@@ -296,6 +297,52 @@ TEST(ObjectRefs, ComponentLookupThroughARefFollowsTheObject) {
     EXPECT_EQ(ref->Name(), "WithCamera");
     e.Destroy(o);
     EXPECT_EQ(ref.Get<Image>(), nullptr);
+}
+
+// Tag counts are asked every frame and remembered between changes: after any change that
+// can move a count (an object made, retagged, switched, reparented, destroyed or gone), the
+// answer is a fresh count, whichever string the tag is passed in.
+TEST(FindByTag, CountsAnswerAsAFreshCountAfterEveryChange) {
+    TestWorld world;
+    Engine& e = world.engine;
+    std::mt19937 random(1223);
+    auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+    const std::vector<std::string> tags = {"1", "2", "12", "Bubble"};
+    std::vector<SceneObject*> groups = {e.CreateObject("A"), e.CreateObject("B")};
+    std::vector<ObjectRef> objects;
+    auto fresh = [&](const std::string& tag) {
+        size_t n = 0;
+        for (const SceneObject* o : e.Objects())
+            n += o->Tag() == tag && !o->IsDestroyed() && o->ActiveInHierarchy() ? 1 : 0;
+        return n;
+    };
+    std::string reused;  // one buffer holding one tag after another
+    for (int step = 0; step < 3000; ++step) {
+        std::erase_if(objects, [](const ObjectRef& r) { return r.Get() == nullptr; });
+        SceneObject* o = objects.empty() ? nullptr : objects[pick(objects.size())].Get();
+        switch (pick(7)) {
+            case 0:
+            case 1: {
+                SceneObject* made = e.CreateObject("o", pick(2) ? groups[pick(2)] : nullptr);
+                made->SetTag(tags[pick(tags.size())]);
+                objects.push_back(made->Ref());
+                break;
+            }
+            case 2: if (o) o->SetTag(tags[pick(tags.size())]); break;
+            case 3: if (o) o->SetActive(!o->ActiveSelf()); break;
+            case 4: groups[pick(2)]->SetActive(!groups[pick(2)]->ActiveSelf()); break;
+            case 5: if (o) o->SetParent(pick(2) ? groups[pick(2)] : nullptr); break;
+            case 6:
+                if (o) e.Destroy(o);
+                if (pick(3) == 0) world.Frame();
+                break;
+        }
+        for (const std::string& tag : tags) {
+            ASSERT_EQ(e.CountByTag(tag), fresh(tag)) << "step " << step << " tag " << tag;
+            reused = tag;
+            ASSERT_EQ(e.CountByTag(reused), fresh(tag)) << "step " << step << " tag " << tag;
+        }
+    }
 }
 
 }  // namespace
