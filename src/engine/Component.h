@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 
 #include "engine/Routine.h"
 
@@ -28,6 +29,10 @@ public:
     virtual const char* TypeName() const = 0;
     virtual TypeKey Type() const = 0;
     virtual std::unique_ptr<Component> Clone() const = 0;
+    // Which of the every-frame hooks the class has its own of (kFrameHook, kFixedStepHook):
+    // the engine's per-frame passes call only those.
+    static constexpr uint8_t kFrameHook = 1, kFixedStepHook = 2;
+    virtual uint8_t EveryFrameHooks() const = 0;
 
     // The hooks.
     virtual void OnCreate() {}
@@ -86,4 +91,10 @@ public:                                                                         
     ::evolve::TypeKey Type() const override { return ::evolve::TypeKeyOf<T>(); }   \
     std::unique_ptr<::evolve::Component> Clone() const override {                  \
         return std::make_unique<T>(*this);                                         \
+    }                                                                              \
+    uint8_t EveryFrameHooks() const override {                                     \
+        using Base = void (::evolve::Component::*)();                              \
+        return uint8_t(                                                            \
+            (std::is_same_v<decltype(&T::OnFrame), Base> ? 0 : kFrameHook) |       \
+            (std::is_same_v<decltype(&T::OnFixedStep), Base> ? 0 : kFixedStepHook)); \
     }

@@ -446,12 +446,18 @@ void Engine::RunCreationHooks() {
 
 void Engine::RebuildRunning() {
     running_.clear();
+    frameRunning_.clear();
+    fixedRunning_.clear();
     for (uint32_t i = 0; i < objects_.size(); ++i) {
         const SceneObject* o = objects_[i];
         if (o->destroyed_ || !o->ActiveInHierarchy()) continue;
         for (uint32_t k = 0; k < o->components_.size(); ++k) {
             Component* c = o->components_[k].get();
-            if (c->created_ && c->enabled_) running_.push_back({c, i, k});
+            if (!c->created_ || !c->enabled_) continue;
+            running_.push_back({c, i, k});
+            const uint8_t hooks = c->EveryFrameHooks();
+            if (hooks & Component::kFrameHook) frameRunning_.push_back({c, i, k});
+            if (hooks & Component::kFixedStepHook) fixedRunning_.push_back({c, i, k});
         }
     }
     runningVersion_ = structureVersion_;
@@ -478,7 +484,7 @@ void Engine::WalkObjects(size_t i, size_t k, size_t end, Hook& hook) {
 // The same walk, but while no hook switches anything on, off, in or out it runs over the
 // cached list alone; after the first change it goes on with the checked walk from there.
 template <class Hook>
-void Engine::ForEachRunning(Hook&& hook) {
+void Engine::ForEachRunning(Hook&& hook, uint8_t hooks) {
     const size_t end = objects_.size();
     if (walkingRunning_) {  // a pass inside a pass leaves the outer pass's list alone
         WalkObjects(0, 0, end, hook);
@@ -487,7 +493,11 @@ void Engine::ForEachRunning(Hook&& hook) {
     if (runningVersion_ != structureVersion_) RebuildRunning();
     walkingRunning_ = true;
     const uint64_t version = structureVersion_;
-    for (const Running& r : running_) {
+    // (The cut-down lists leave out only calls of the base class's empty hook.)
+    const std::vector<Running>& list = hooks == Component::kFrameHook       ? frameRunning_
+                                       : hooks == Component::kFixedStepHook ? fixedRunning_
+                                                                            : running_;
+    for (const Running& r : list) {
         hook(r.component);
         if (structureVersion_ != version) {
             walkingRunning_ = false;
@@ -580,13 +590,13 @@ void Engine::RunFrameSteps(double frameTime) {
            steps < GameTime::kMaxFixedStepsPerFrame) {
         fixedAccumulator_ -= GameTime::kFixedStep;
         ++steps;
-        ForEachRunning([](Component* c) { c->OnFixedStep(); });
+        ForEachRunning([](Component* c) { c->OnFixedStep(); }, Component::kFixedStepHook);
     }
     if (steps == GameTime::kMaxFixedStepsPerFrame && fixedAccumulator_ >= GameTime::kFixedStep) {
         fixedAccumulator_ = 0;  // a slow frame drops the fixed steps it cannot catch up on
     }
 
-    ForEachRunning([](Component* c) { c->OnFrame(); });
+    ForEachRunning([](Component* c) { c->OnFrame(); }, Component::kFrameHook);
 
     StepRoutines(false);
     StepRoutines(true);

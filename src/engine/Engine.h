@@ -199,8 +199,10 @@ private:
     void RebuildRunning();
     template <class Hook>
     void WalkObjects(size_t object, size_t component, size_t end, Hook& hook);
+    // hooks: 0 for every running component, or the one every-frame hook (Component::kFrameHook,
+    // kFixedStepHook) that the pass calls, to skip components that do not have it.
     template <class Hook>
-    void ForEachRunning(Hook&& hook);
+    void ForEachRunning(Hook&& hook, uint8_t hooks = 0);
     void DeliverPlatformEvents();
     void StepRoutines(bool endOfFrame);
     void Resume(RoutineRecord& r);
@@ -241,6 +243,9 @@ private:
         uint32_t index;
     };
     std::vector<Running> running_;
+    // The same, cut down to the components with a frame hook or a fixed-step hook of their own.
+    std::vector<Running> frameRunning_;
+    std::vector<Running> fixedRunning_;
     const uint64_t serial_;
     uint64_t structureVersion_ = 1;
     uint64_t hierarchyVersion_ = 1;

@@ -178,5 +178,53 @@ TEST(FrameOrder, FrameHooksFollowCreationOrderThenComponentOrderEveryFrame) {
     EXPECT_THAT(inFrame(5), ElementsAre("A.frame", "C.frame", "D.frame"));
 }
 
+// The per-frame passes call only components with a hook of their own, including one that
+// inherits its hook from another component class; the hooks still run in creation order.
+class FrameOnly : public Component {
+    EVOLVE_COMPONENT(FrameOnly)
+public:
+    std::vector<std::string>* seen = nullptr;
+    std::string name;
+    void OnFrame() override { seen->push_back(name + ".frame"); }
+};
+class FrameInherited : public FrameOnly {
+    EVOLVE_COMPONENT(FrameInherited)
+};
+class FixedOnly : public Component {
+    EVOLVE_COMPONENT(FixedOnly)
+public:
+    std::vector<std::string>* seen = nullptr;
+    void OnFixedStep() override { seen->push_back("fixed"); }
+};
+class NoHooks : public Component {
+    EVOLVE_COMPONENT(NoHooks)
+};
+
+TEST(FrameOrder, EveryFramePassesReachEachComponentWithItsOwnHookAndNoOther) {
+    EXPECT_EQ(NoHooks().EveryFrameHooks(), 0);
+    EXPECT_EQ(FrameOnly().EveryFrameHooks(), Component::kFrameHook);
+    EXPECT_EQ(FrameInherited().EveryFrameHooks(), Component::kFrameHook);
+    EXPECT_EQ(FixedOnly().EveryFrameHooks(), Component::kFixedStepHook);
+
+    TestWorld world;
+    world.frameTime = GameTime::kFixedStep;
+    Engine& e = world.engine;
+    std::vector<std::string> seen;
+    auto add = [&](auto* c, const std::string& name) {
+        c->seen = &seen;
+        c->name = name;
+    };
+    SceneObject* a = e.CreateObject("A");
+    a->AddComponent<NoHooks>();
+    add(a->AddComponent<FrameOnly>(), "A");
+    SceneObject* b = e.CreateObject("B");
+    add(b->AddComponent<FrameInherited>(), "B");
+    b->AddComponent<FixedOnly>()->seen = &seen;
+    world.Frame();
+    seen.clear();
+    world.Frame();
+    EXPECT_THAT(seen, ElementsAre("fixed", "A.frame", "B.frame"));
+}
+
 }  // namespace
 }  // namespace evolve::test
