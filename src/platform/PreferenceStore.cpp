@@ -383,43 +383,49 @@ int64_t PreferenceStore::GetAmount(std::string_view key) const {
     return LockedGetAmount(key);
 }
 
-int64_t PreferenceStore::LockedGetAmount(std::string_view key) const {
-    std::lock_guard<std::mutex> g(mutex_);
+// The map node of a key, published to the read cache either way (a missing key as missing).
+const PreferenceStore::Node* PreferenceStore::FindAndPublish(std::string_view key) const {
     auto it = map_.find(key);
     if (it == map_.end()) {
         PublishMissing(key);
-        return 0;
+        return nullptr;
     }
     Publish(*it);
-    const Entry& e = it->second;
-    if (e.loaded == Loaded::AsInteger) {
-        const std::string* text = std::get_if<std::string>(&e.value);
-        const std::string number = text ? *text : std::to_string(std::get<int32_t>(e.value));
-        NoteOnce(it->first, "preference '" + Log::Sanitize(it->first, 64) + "' holds the number " +
-                                number + " where text belongs; read as \"" + number + "\"");
-    }
-    return AmountView(e);
+    return &*it;
+}
+
+// A stored INTEGER read as text: always a clean decimal text (said once per key).
+std::string PreferenceStore::NumberReadAsText(const Node& node) const {
+    const std::string* text = std::get_if<std::string>(&node.second.value);
+    std::string number = text ? *text : std::to_string(std::get<int32_t>(node.second.value));
+    NoteOnce(node.first, "preference '" + Log::Sanitize(node.first, 64) + "' holds the number " +
+                             number + " where text belongs; read as \"" + number + "\"");
+    return number;
+}
+
+int64_t PreferenceStore::LockedGetAmount(std::string_view key) const {
+    std::lock_guard<std::mutex> g(mutex_);
+    const Node* node = FindAndPublish(key);
+    if (!node) return 0;
+    if (node->second.loaded == Loaded::AsInteger) NumberReadAsText(*node);
+    return AmountView(node->second);
 }
 
 int32_t PreferenceStore::LockedGetInt(std::string_view key) const {
     std::lock_guard<std::mutex> g(mutex_);
-    auto it = map_.find(key);
-    if (it == map_.end()) {
-        PublishMissing(key);
-        return 0;
-    }
-    Publish(*it);
-    const Entry& e = it->second;
+    const Node* node = FindAndPublish(key);
+    if (!node) return 0;
+    const Entry& e = node->second;
     if (const int32_t* v = std::get_if<int32_t>(&e.value)) return *v;
     if (e.loaded == Loaded::No) return 0;  // written as text this run: the game's own choice
     const std::string& text = std::get<std::string>(e.value);
-    const std::string name = "preference '" + Log::Sanitize(it->first, 64) + "'";
+    const std::string name = "preference '" + Log::Sanitize(node->first, 64) + "'";
     if (std::optional<int32_t> n = IntView(e)) {
-        NoteOnce(it->first, name + " holds the text \"" + text +
+        NoteOnce(node->first, name + " holds the text \"" + text +
                                 "\" where a number belongs; read as " + std::to_string(*n));
         return *n;
     }
-    NoteOnce(it->first, name + " holds " +
+    NoteOnce(node->first, name + " holds " +
                             (e.loaded == Loaded::AsInteger ? "the number " + text + ", beyond 32 bits,"
                                                            : "the text \"" +
                                                                  Log::Sanitize(text, 40) + "\"") +
@@ -476,13 +482,9 @@ std::string PreferenceStore::GetString(std::string_view key) const {
     auto it = map_.find(key);
     if (it == map_.end()) return {};
     const Entry& e = it->second;
+    if (e.loaded == Loaded::AsInteger) return NumberReadAsText(*it);
     const std::string* text = std::get_if<std::string>(&e.value);
-    if (e.loaded != Loaded::AsInteger) return text ? *text : std::string();
-    // Stored as an INTEGER: a number is always a clean decimal text.
-    std::string number = text ? *text : std::to_string(std::get<int32_t>(e.value));
-    NoteOnce(it->first, "preference '" + Log::Sanitize(it->first, 64) + "' holds the number " +
-                            number + " where text belongs; read as \"" + number + "\"");
-    return number;
+    return text ? *text : std::string();
 }
 
 bool PreferenceStore::HasKey(std::string_view key) const {

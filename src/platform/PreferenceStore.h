@@ -115,6 +115,8 @@ private:
     static constexpr size_t kReadSlots = 4096;
     void Publish(const Node& node) const;
     void PublishMissing(std::string_view key) const;
+    const Node* FindAndPublish(std::string_view key) const;  // under mutex_
+    std::string NumberReadAsText(const Node& node) const;     // under mutex_
     // One slot, as the key's print (see PreferenceStore.cpp) says.
     void PublishSlot(uint64_t keyA, uint64_t keyB, uint64_t keyLength, const Node* node,
                      std::optional<int32_t> v, int64_t amount) const;
