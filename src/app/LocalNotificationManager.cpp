@@ -110,8 +110,7 @@ NotificationService& LocalNotificationManager::Service() const {
 }
 
 int64_t LocalNotificationManager::Now() const {
-    const WallClock* clock = GetEngine().Service<WallClock>();
-    return clock ? clock->Now() : int64_t(std::time(nullptr));
+    return GetEngine().Wall().Now();
 }
 
 }  // namespace evolve

@@ -6,6 +6,7 @@
 
 #include "engine/Camera.h"
 #include "engine/ParticleSystem.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
 
@@ -372,6 +373,12 @@ void Engine::DestroyStoppedEffects(std::string_view tag) {
     last.checked = checked;
     last.list = list;
     last.listsChanged = indexListsChanged_;
+}
+
+const WallClock& Engine::Wall() const {
+    static const WallClock systemClock;
+    const WallClock* clock = Service<WallClock>();
+    return clock ? *clock : systemClock;
 }
 
 SceneObject* Engine::Resolve(const ObjectRef& ref) const {

@@ -21,6 +21,7 @@ namespace evolve {
 
 class Camera;
 class PreferenceStore;
+class WallClock;
 
 // Shared state of an asynchronous scene load; done from the frame after the new scene was built.
 struct SceneLoad {
@@ -138,6 +139,8 @@ public:
         auto it = services_.find(TypeKeyOf<T>());
         return it == services_.end() ? nullptr : static_cast<T*>(it->second);
     }
+    // The wall clock service, or the system's own where none is set (a bare test engine).
+    const WallClock& Wall() const;
 
     // --- routines (used by Component) ---------------------------------------------------
     void StartRoutine(Component* owner, Routine routine);

@@ -17,16 +17,6 @@ namespace evolve {
 
 int64_t Manager::coinForAds = 0;
 
-namespace {
-
-const WallClock& ClockOf(const Engine& engine) {
-    static const WallClock systemClock;
-    const WallClock* clock = engine.Service<WallClock>();
-    return clock ? *clock : systemClock;
-}
-
-}  // namespace
-
 void Manager::OnCreate() {
     if (adCnt.IsNull()) adCnt = Object().Ref();
 }
@@ -40,7 +30,7 @@ void Manager::OnFocus(bool focused) {
 
 void Manager::Left() {
     PreferenceStore& prefs = Prefs();
-    prefs.SetString(keys::kQuitDt, ClockOf(GetEngine()).NowText());
+    prefs.SetString(keys::kQuitDt, GetEngine().Wall().NowText());
     prefs.SetInt(keys::kManagerWorked, 0);
 }
 
@@ -66,7 +56,7 @@ void Manager::Returned() {
                   "' is not a date; absence not paid yet");
         return;
     }
-    int64_t elapsed = SaturatingSub(ClockOf(GetEngine()).Now(), *left);
+    int64_t elapsed = SaturatingSub(GetEngine().Wall().Now(), *left);
     if (elapsed < 0) {
         // The clock was set back while the game was away: no time is known to have passed,
         // and a negative amount would eat into the next real absence.

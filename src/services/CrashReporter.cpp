@@ -13,15 +13,6 @@
 #include "state/PrefKeys.h"
 
 namespace evolve {
-namespace {
-
-const WallClock& ClockOf(const Engine& engine) {
-    static const WallClock systemClock;
-    const WallClock* clock = engine.Service<WallClock>();
-    return clock ? *clock : systemClock;
-}
-
-}  // namespace
 
 std::string CrashReporter::Message(const std::string& timeText, const std::string& text) {
     return "Crash Occured with time:" + timeText + "\nWith Text:" + text;
@@ -32,7 +23,7 @@ void CrashReporter::OnCreate() {
     if (!ws) {
         Log::Warn("CrashReporter: no WebSocket client; crash reports wait for a later run");
     }
-    Prefs().SetString(keys::kLastReportTime, ClockOf(GetEngine()).NowText());
+    Prefs().SetString(keys::kLastReportTime, GetEngine().Wall().NowText());
 }
 
 void CrashReporter::OnDestroy() {
