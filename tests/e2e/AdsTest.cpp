@@ -15,11 +15,6 @@ int64_t Coins(const json& snap) {
     return std::stoll(snap.at("prefs").at("coins").get<std::string>());
 }
 
-bool Active(const json& snap, const std::string& name) {
-    json o = Object(snap, name);
-    return !o.is_null() && o.at("active").get<bool>();
-}
-
 std::string Dump(const DataDir& dir, const std::string& name) {
     return "dump " + dir.File(name) + "\n";
 }

@@ -17,14 +17,6 @@ using nlohmann::json;
 // The loading screen hands over to the main scene three seconds after its first frame.
 constexpr const char* kAfterLoading = "wait 3.5\n";
 
-std::string Text(const json& snap, const std::string& name) {
-    json o = Object(snap, name);
-    return o.is_null() ? "<absent>" : o.value("text", "<no text>");
-}
-bool Active(const json& snap, const std::string& name) {
-    json o = Object(snap, name);
-    return !o.is_null() && o.at("active").get<bool>();
-}
 long long Coins(const json& snap) {
     return std::stoll(snap.at("prefs").at("coins").get<std::string>());
 }

@@ -90,6 +90,16 @@ nlohmann::json Object(const nlohmann::json& snapshot, const std::string& name) {
     return nullptr;
 }
 
+std::string Text(const nlohmann::json& snapshot, const std::string& name) {
+    nlohmann::json o = Object(snapshot, name);
+    return o.is_null() ? "<absent>" : o.value("text", "<no text>");
+}
+
+bool Active(const nlohmann::json& snapshot, const std::string& name) {
+    nlohmann::json o = Object(snapshot, name);
+    return !o.is_null() && o.at("active").get<bool>();
+}
+
 std::vector<nlohmann::json> WithTag(const nlohmann::json& snapshot, const std::string& tag) {
     std::vector<nlohmann::json> out;
     for (const auto& o : snapshot.at("objects")) {

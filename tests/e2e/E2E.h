@@ -39,6 +39,10 @@ std::map<std::string, Stored> ReadPrefs(const DataDir& dir);
 
 // The object named `name` in a snapshot (null json when absent).
 nlohmann::json Object(const nlohmann::json& snapshot, const std::string& name);
+// The text of the object named `name` ("<absent>" when there is none, "<no text>" when it
+// shows none), and whether it is there and active.
+std::string Text(const nlohmann::json& snapshot, const std::string& name);
+bool Active(const nlohmann::json& snapshot, const std::string& name);
 // Every object of a snapshot with the tag.
 std::vector<nlohmann::json> WithTag(const nlohmann::json& snapshot, const std::string& tag);
 

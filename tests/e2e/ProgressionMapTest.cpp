@@ -8,7 +8,8 @@ namespace {
 
 using nlohmann::json;
 
-bool Active(const json& snap, const std::string& name) {
+// Active, and the object must be in the snapshot at all.
+bool ActiveAndThere(const json& snap, const std::string& name) {
     json o = Object(snap, name);
     EXPECT_FALSE(o.is_null()) << name;
     return !o.is_null() && o.at("active").get<bool>();
@@ -46,19 +47,19 @@ TEST(ProgressionMap, EachBandOpensItsPartOfTheScreen) {
     auto at = [&](int m) { return ReadJson(dir.File("m" + std::to_string(m) + ".json")); };
 
     json m2 = at(2);
-    EXPECT_FALSE(Active(m2, "UpgradeButton"));
-    EXPECT_FALSE(Active(m2, "Notifier"));
-    EXPECT_FALSE(Active(m2, "MapButton1"));
+    EXPECT_FALSE(ActiveAndThere(m2, "UpgradeButton"));
+    EXPECT_FALSE(ActiveAndThere(m2, "Notifier"));
+    EXPECT_FALSE(ActiveAndThere(m2, "MapButton1"));
 
     json m3 = at(3);
-    EXPECT_TRUE(Active(m3, "UpgradeButton"));
-    EXPECT_TRUE(Active(m3, "Notifier"));
-    EXPECT_FALSE(Active(m3, "MapButton1"));
+    EXPECT_TRUE(ActiveAndThere(m3, "UpgradeButton"));
+    EXPECT_TRUE(ActiveAndThere(m3, "Notifier"));
+    EXPECT_FALSE(ActiveAndThere(m3, "MapButton1"));
     // Hidden by the upgrades button, the notifier stays away for the rest of the band ...
-    EXPECT_FALSE(Active(ReadJson(dir.File("hidden.json")), "Notifier"));
-    EXPECT_FALSE(Active(at(4), "Notifier"));
+    EXPECT_FALSE(ActiveAndThere(ReadJson(dir.File("hidden.json")), "Notifier"));
+    EXPECT_FALSE(ActiveAndThere(at(4), "Notifier"));
     // ... and comes back once in the next.
-    EXPECT_TRUE(Active(at(5), "Notifier"));
+    EXPECT_TRUE(ActiveAndThere(at(5), "Notifier"));
 
     struct Band {
         int m;
@@ -73,13 +74,13 @@ TEST(ProgressionMap, EachBandOpensItsPartOfTheScreen) {
         json s = at(b.m);
         SCOPED_TRACE(b.m);
         for (int k = 1; k <= 5; ++k)
-            EXPECT_EQ(Active(s, "MapButton" + std::to_string(k)), k <= b.buttons) << k;
+            EXPECT_EQ(ActiveAndThere(s, "MapButton" + std::to_string(k)), k <= b.buttons) << k;
         for (int g = 1; g <= 4; ++g)
-            EXPECT_EQ(Active(s, "MapBG" + std::to_string(g)), g == b.background) << g;
+            EXPECT_EQ(ActiveAndThere(s, "MapBG" + std::to_string(g)), g == b.background) << g;
         json controller = Object(s, "GameController").at("components");
         EXPECT_EQ(controller.at("Engineer"), b.engineer);
         EXPECT_EQ(controller.at("Manager"), b.manager);
-        EXPECT_EQ(Active(s, "EngineerFill"), b.engineer);
+        EXPECT_EQ(ActiveAndThere(s, "EngineerFill"), b.engineer);
     }
 }
 

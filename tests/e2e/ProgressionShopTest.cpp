@@ -11,10 +11,6 @@ using nlohmann::json;
 int64_t Coins(const json& snap) {
     return std::stoll(snap.at("prefs").at("coins").get<std::string>());
 }
-std::string TextOf(const json& snap, const std::string& name) {
-    json o = Object(snap, name);
-    return o.is_null() ? "<missing " + name + ">" : o.at("text").get<std::string>();
-}
 bool On(const json& snap, const std::string& button) {
     json o = Object(snap, button);
     EXPECT_FALSE(o.is_null()) << button;
@@ -37,9 +33,9 @@ TEST(ProgressionShop, BothCurrenciesShareTheCounterAndTheTopPriceIsSinglePrecisi
     json gas = ReadJson(dir.File("gas.json"));
 
     EXPECT_EQ(Object(before, "BuyScroll5").at("active"), true);
-    EXPECT_EQ(TextOf(before, "Lvl28ValueText"), "120.000 B");
-    EXPECT_EQ(TextOf(before, "Lvl28GasValueText"), "3");
-    EXPECT_EQ(TextOf(before, "Lvl28PurchasedText"), "0 purchased");
+    EXPECT_EQ(Text(before, "Lvl28ValueText"), "120.000 B");
+    EXPECT_EQ(Text(before, "Lvl28GasValueText"), "3");
+    EXPECT_EQ(Text(before, "Lvl28PurchasedText"), "0 purchased");
 
     // The bought object pays its rate (120M) on arrival: the charge is what is left over.
     int64_t spent = Coins(before) - Coins(coin);
@@ -48,7 +44,7 @@ TEST(ProgressionShop, BothCurrenciesShareTheCounterAndTheTopPriceIsSinglePrecisi
     for (int k = 0; k <= 2; ++k) exact = exact || spent == charge - k * int64_t(120000000);
     EXPECT_TRUE(exact) << spent;
     EXPECT_EQ(coin.at("prefs").at("purchased28"), 1);
-    EXPECT_EQ(TextOf(coin, "Lvl28ValueText"), "240.000 B");
+    EXPECT_EQ(Text(coin, "Lvl28ValueText"), "240.000 B");
     auto bought = WithTag(coin, "28");
     ASSERT_EQ(bought.size(), 1u);
     EXPECT_EQ(bought[0].at("parent"), "Pool5");
@@ -57,8 +53,8 @@ TEST(ProgressionShop, BothCurrenciesShareTheCounterAndTheTopPriceIsSinglePrecisi
     // Diamonds: counter 1 costs 3, counter 2 costs 6; the coin price moved on with them.
     EXPECT_EQ(gas.at("prefs").at("diamonds"), 1);
     EXPECT_EQ(gas.at("prefs").at("purchased28"), 3);
-    EXPECT_EQ(TextOf(gas, "Lvl28GasValueText"), "9");
-    EXPECT_EQ(TextOf(gas, "Lvl28PurchasedText"), "3 purchased");
+    EXPECT_EQ(Text(gas, "Lvl28GasValueText"), "9");
+    EXPECT_EQ(Text(gas, "Lvl28PurchasedText"), "3 purchased");
     EXPECT_FALSE(On(gas, "Lvl28GasBtn"));  // 1 diamond, 9 shown
     EXPECT_FALSE(On(gas, "Lvl28CoinBtn"));
     EXPECT_EQ(WithTag(gas, "28").size(), 3u);
@@ -95,7 +91,7 @@ TEST(ProgressionShop, ButtonsAreSwitchedOffByPriceOfferAndCrowding) {
     // The diamond test ignores the offer; the hidden buy area keeps the button out of reach.
     EXPECT_TRUE(On(s, "Lvl4GasBtn"));
     EXPECT_EQ(Object(s, "Pool1Lvl4BuyArea").at("active"), false);
-    EXPECT_EQ(TextOf(s, "Lvl4ValueText"), "10 K");
+    EXPECT_EQ(Text(s, "Lvl4ValueText"), "10 K");
 }
 
 TEST(ProgressionShop, TheCollectionRevealsTheLevelsReached) {

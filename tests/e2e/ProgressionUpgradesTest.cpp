@@ -17,11 +17,6 @@ json DumpAfter(const DataDir& dir, const std::string& setup, const std::string& 
     return r.exitCode == 0 ? ReadJson(dir.File("s.json")) : json();
 }
 
-std::string TextOf(const json& snap, const std::string& name) {
-    json o = Object(snap, name);
-    return o.is_null() ? "<missing " + name + ">" : o.at("text").get<std::string>();
-}
-
 TEST(ProgressionUpgrades, AnUpgradeBoughtAtItsExactPriceMovesTheEntryOn) {
     DataDir dir;
     json s = DumpAfter(dir, "pref-int maxLevel 3\npref-string coins 2000\n",
@@ -29,8 +24,8 @@ TEST(ProgressionUpgrades, AnUpgradeBoughtAtItsExactPriceMovesTheEntryOn) {
     ASSERT_FALSE(s.is_null());
     EXPECT_EQ(s.at("prefs").at("coins"), "0");
     EXPECT_EQ(s.at("prefs").at("baseSpawnTime"), 9);
-    EXPECT_EQ(TextOf(s, "Upgrade1Txt"), "9 Seconds");
-    EXPECT_EQ(TextOf(s, "Upgrade1PriceTxt"), "80000");
+    EXPECT_EQ(Text(s, "Upgrade1Txt"), "9 Seconds");
+    EXPECT_EQ(Text(s, "Upgrade1PriceTxt"), "80000");
     EXPECT_EQ(Object(s, "Upgrade1Btn").at("buttonEnabled"), false);
     EXPECT_FLOAT_EQ(Object(s, "Upgrade1Btn").at("color").at(3).get<float>(), 0.4f);
     // Only the first entry is open at level 3.
@@ -49,8 +44,8 @@ TEST(ProgressionUpgrades, LadderEndsShowInfinityAndOnlyTheBaseLevelIsDimmed) {
     const char* labels[] = {"", "1 Seconds", "Lvl 6", "2 Seconds", "120 Hours"};
     for (int e = 1; e <= 4; ++e) {
         std::string n = std::to_string(e);
-        EXPECT_EQ(TextOf(s, "Upgrade" + n + "Txt"), labels[e]);
-        EXPECT_EQ(TextOf(s, "Upgrade" + n + "PriceTxt"), "∞");
+        EXPECT_EQ(Text(s, "Upgrade" + n + "Txt"), labels[e]);
+        EXPECT_EQ(Text(s, "Upgrade" + n + "PriceTxt"), "∞");
         json btn = Object(s, "Upgrade" + n + "Btn");
         EXPECT_EQ(btn.at("buttonEnabled"), false) << e;
         EXPECT_FLOAT_EQ(btn.at("color").at(3).get<float>(), e == 2 ? 0.4f : 1.0f) << e;
@@ -65,8 +60,8 @@ TEST(ProgressionUpgrades, TheManagerLadderJumpsFromADayToTwo) {
     ASSERT_FALSE(s.is_null());
     EXPECT_EQ(s.at("prefs").at("manager"), 48);
     EXPECT_EQ(s.at("prefs").at("coins"), "0");
-    EXPECT_EQ(TextOf(s, "Upgrade4Txt"), "48 Hours");
-    EXPECT_EQ(TextOf(s, "Upgrade4PriceTxt"), "250B");
+    EXPECT_EQ(Text(s, "Upgrade4Txt"), "48 Hours");
+    EXPECT_EQ(Text(s, "Upgrade4PriceTxt"), "250B");
 }
 
 }  // namespace

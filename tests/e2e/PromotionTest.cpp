@@ -20,11 +20,6 @@ using nlohmann::json;
 using test::DevServer;
 using test::DevServerOptions;
 
-bool Active(const json& snap, const std::string& name) {
-    json o = Object(snap, name);
-    return !o.is_null() && o.at("active").get<bool>();
-}
-
 std::string Sprite(const json& snap, const std::string& name) {
     json o = Object(snap, name);
     return o.is_null() ? "" : o.value("sprite", "");

@@ -54,16 +54,6 @@ P Position(const json& o) {
     return {o.at("position")[0].get<double>(), o.at("position")[1].get<double>()};
 }
 
-std::string Text(const json& snap, const std::string& name) {
-    json o = Object(snap, name);
-    return o.is_null() ? "<absent>" : o.value("text", "<no text>");
-}
-
-bool Active(const json& snap, const std::string& name) {
-    json o = Object(snap, name);
-    return !o.is_null() && o.at("active").get<bool>();
-}
-
 // The vehicles on the board by level, pool by pool.
 std::map<std::string, int> Vehicles(const json& snap) {
     std::map<std::string, int> out;
