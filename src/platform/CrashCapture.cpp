@@ -1,5 +1,6 @@
 #include "platform/CrashCapture.h"
 
+#include <dirent.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -137,6 +138,70 @@ const char* SignalName(int sig) {
     }
 }
 
+// "crash-EPOCH-PID.txt" -> EPOCH, or -1 for any other name (the folder's own rule).
+int64_t ReportEpoch(const char* name) {
+    static const char kPrefix[] = "crash-";
+    if (std::strncmp(name, kPrefix, sizeof kPrefix - 1) != 0) return -1;
+    const char* p = name + sizeof kPrefix - 1;
+    int64_t epoch = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9'; ++p, ++digits) {
+        if (digits == 18) return -1;
+        epoch = epoch * 10 + (*p - '0');
+    }
+    if (digits == 0 || *p++ != '-') return -1;
+    int pidDigits = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) ++pidDigits;
+    if (pidDigits == 0 || pidDigits > 19 || std::strcmp(p, ".txt") != 0) return -1;
+    return epoch;
+}
+
+struct Dirent64 {
+    uint64_t ino;
+    int64_t off;
+    unsigned short reclen;
+    unsigned char type;
+    char name[1];
+};
+
+// The report just added counts against the cap: the oldest regular reports beyond `keep`
+// go now (oldest by time, then by name, as the folder orders them), not at the next start.
+// Links and anything else are never deleted here.
+void KeepNewest(int dir, size_t keep) {
+    for (int round = 0; round < 64; ++round) {
+        size_t count = 0;
+        int64_t oldestEpoch = -1;
+        char oldest[256] = {0};
+        alignas(8) char buffer[4096];
+        lseek(dir, 0, SEEK_SET);
+        for (;;) {
+            long n = syscall(SYS_getdents64, dir, buffer, sizeof buffer);
+            if (n <= 0) break;
+            for (long at = 0; at < n;) {
+                const Dirent64* e = reinterpret_cast<const Dirent64*>(buffer + at);
+                at += e->reclen;
+                const int64_t epoch = ReportEpoch(e->name);
+                if (epoch < 0 || std::strlen(e->name) >= sizeof oldest) continue;
+                bool regular = e->type == DT_REG;
+                if (e->type == DT_UNKNOWN) {
+                    struct stat st {};
+                    regular = fstatat(dir, e->name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                              S_ISREG(st.st_mode);
+                }
+                if (!regular) continue;
+                ++count;
+                if (oldestEpoch < 0 || epoch < oldestEpoch ||
+                    (epoch == oldestEpoch && std::strcmp(e->name, oldest) < 0)) {
+                    oldestEpoch = epoch;
+                    std::strcpy(oldest, e->name);
+                }
+            }
+        }
+        if (count <= keep || oldestEpoch < 0) return;
+        if (unlinkat(dir, oldest, 0) != 0) return;
+    }
+}
+
 void WriteReport(int sig, const siginfo_t* info) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
@@ -163,7 +228,13 @@ void WriteReport(int sig, const siginfo_t* info) {
 
     mkdir(gDataDir, 0700);
     mkdir(gDir, 0700);
-    int fd = open(name.data, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Never through a link planted as crashes/ or as the file: the report stays in the folder.
+    const int dir = open(gDir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const char* tempLeaf = name.data + gDirLength + 1;
+    const char* finalLeaf = finalName.data + gDirLength + 1;
+    int fd = dir < 0 ? -1
+                     : openat(dir, tempLeaf, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                              0600);
 
     Text head;
     head.Add(gProgram, gProgramLength);
@@ -189,7 +260,10 @@ void WriteReport(int sig, const siginfo_t* info) {
     note.Add(fd >= 0 ? finalName.data : gDir, fd >= 0 ? finalName.size : gDirLength);
     note.Add("\n");
     WriteAll(2, note);
-    if (fd < 0) return;
+    if (fd < 0) {
+        if (dir >= 0) close(dir);
+        return;
+    }
 
     WriteAll(fd, head);
     void* frames[kMaxFrames];
@@ -209,7 +283,9 @@ void WriteReport(int sig, const siginfo_t* info) {
     }
     fsync(fd);
     close(fd);
-    rename(name.data, finalName.data);
+    renameat(dir, tempLeaf, dir, finalLeaf);
+    KeepNewest(dir, CrashCapture::kMaxReports);
+    close(dir);
 }
 
 void DieBy(int sig) {

@@ -6,7 +6,7 @@
 namespace evolve {
 
 // Fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) leave a report in DATA_DIR/crashes/
-// named crash-EPOCH-PID.txt: local time, signal, a backtrace and the last log lines. The
+// named crash-EPOCH-PID.txt (at most kMaxReports of them): local time, signal, a backtrace and the last log lines. The
 // handler runs on its own stack (of the thread that installed it; other threads use theirs)
 // with async-signal-safe calls only, then restores the default action and re-raises, so the
 // process dies as it would have (exit status and core dump unchanged).
@@ -14,6 +14,8 @@ class CrashCapture {
 public:
     static constexpr size_t kKeptLines = 64;
     static constexpr size_t kLineBytes = 240;
+    // Reports kept in the folder: the crash that adds one deletes the oldest beyond this.
+    static constexpr size_t kMaxReports = 20;
 
     // Once, early in main. The folder is made only by a crash. False (logged) when its path
     // does not fit the handler's buffers: nothing installed.

@@ -6,16 +6,12 @@
 #include <charconv>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "platform/Log.h"
 
 namespace evolve {
 namespace {
-
-namespace fs = std::filesystem;
 
 bool AllDigits(std::string_view s) {
     return !s.empty() && s.size() <= 19 &&
@@ -88,40 +84,50 @@ std::string CrashReportFolder::LocalTimeText(int64_t epoch) {
     return text;
 }
 
-CrashReportFolder::CrashReportFolder(const std::string& dataDir)
-    : dir_((fs::path(dataDir) / "crashes").string()) {
-    std::error_code ec;
-    if (!fs::is_directory(dir_, ec)) return;
+CrashReportFolder::CrashReportFolder(const std::string& dataDir) {
+    std::string error;
+    DataFolder data = DataFolder::Open(dataDir, false, error);
+    if (!data.IsOpen() || data.KindOf("crashes") == DataFolder::Kind::Missing) return;
+    // A link in place of the folder would have us send (and then delete) files from anywhere.
+    folder_ = data.Sub("crashes", false, error);
+    if (!folder_.IsOpen()) {
+        Log::Warn("crash reports: " + error + "; no report is read from it");
+        return;
+    }
     std::vector<CrashReport> found;
-    for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+    for (const auto& [name, kind] : folder_.List(error)) {
         CrashReport r;
-        r.id = it->path().filename().string();
-        if (!ParseName(r.id, r.time) || !it->is_regular_file(ec)) continue;
+        r.id = name;
+        if (!ParseName(r.id, r.time)) continue;
+        if (kind != DataFolder::Kind::Regular) {
+            Log::Warn("crash reports: " + folder_.PathOf(Log::Sanitize(name, 64)) + " is " +
+                      DataFolder::KindText(kind) + "; skipped");
+            continue;
+        }
         found.push_back(std::move(r));
     }
-    if (ec) Log::Warn("crash reports: cannot list " + dir_ + ": " + ec.message());
+    if (!error.empty()) Log::Warn("crash reports: " + error);
     std::sort(found.begin(), found.end(), [](const CrashReport& a, const CrashReport& b) {
         return a.time != b.time ? a.time < b.time : a.id < b.id;
     });
     if (found.size() > kMaxReports) {
         size_t extra = found.size() - kMaxReports;
-        for (size_t i = 0; i < extra; ++i) fs::remove(fs::path(dir_) / found[i].id, ec);
+        for (size_t i = 0; i < extra; ++i) folder_.Remove(found[i].id, error);
         found.erase(found.begin(), found.begin() + long(extra));
         Log::Info("crash reports: " + std::to_string(extra) + " oldest deleted, " +
                   std::to_string(kMaxReports) + " kept");
     }
     for (CrashReport& r : found) {
-        std::ifstream in(fs::path(dir_) / r.id, std::ios::binary);
         std::string raw;
-        if (in) {
-            raw.resize(kMaxReportBytes + 1);
-            in.read(raw.data(), std::streamsize(raw.size()));
-            raw.resize(size_t(in.gcount()));
+        DataFolder::ReadResult read = folder_.Read(r.id, kMaxReportBytes + 1, raw, error);
+        if (read == DataFolder::ReadResult::Refused) {
+            Log::Warn("crash reports: " + error + "; skipped");
+            continue;
         }
         if (raw.find_first_not_of(" \t\r\n") == std::string::npos) {
             // Nothing to send: the crash stopped before a line was written, or the file is gone.
             Log::Warn("crash reports: " + r.id + " is empty or unreadable; deleted");
-            fs::remove(fs::path(dir_) / r.id, ec);
+            folder_.Remove(r.id, error);
             continue;
         }
         r.text = CleanText(std::move(raw));
@@ -138,9 +144,8 @@ void CrashReportFolder::MarkSent(const std::string& id) {
     auto it = std::find_if(reports_.begin(), reports_.end(),
                            [&](const CrashReport& r) { return r.id == id; });
     if (it == reports_.end()) return;
-    std::error_code ec;
-    if (!fs::remove(fs::path(dir_) / id, ec) && ec)
-        Log::Warn("crash reports: cannot delete sent report " + id + ": " + ec.message());
+    std::string error;
+    if (!folder_.Remove(id, error)) Log::Warn("crash reports: cannot delete sent report: " + error);
     reports_.erase(it);
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,6 +141,73 @@ void WriteFile(const fs::path& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
 }
 
+// A child that installs the capture on `dataDir` and dies of a segfault; its exit status.
+int CrashChild(const std::string& dataDir) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        Log::SetQuiet(true);
+        if (!CrashCapture::Install(dataDir, "evolve test")) _exit(90);
+        CrashCapture::CrashNow();
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+size_t FilesIn(const fs::path& dir) {
+    size_t n = 0;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator(dir)) ++n;
+    return n;
+}
+
+// The crash that adds a report keeps the folder at the cap: the oldest goes then, not at the
+// next start. A link with a report's name is neither counted nor deleted.
+TEST(CrashCaptureCap, TheCrashThatAddsTheTwentyFirstDeletesTheOldest) {
+    TempDir dir, outside;
+    fs::create_directories(dir.Crashes());
+    for (int i = 0; i < 20; ++i)
+        WriteFile(dir.Crashes() / ("crash-" + std::to_string(1'000'000 + i) + "-7.txt"), "old\n");
+    WriteFile(fs::path(outside.Path()) / "kept.txt", "not ours\n");
+    fs::create_symlink(fs::path(outside.Path()) / "kept.txt", dir.Crashes() / "crash-5-7.txt");
+
+    int status = CrashChild(dir.Path());
+    ASSERT_TRUE(WIFSIGNALED(status)) << WEXITSTATUS(status);
+    EXPECT_EQ(FilesIn(dir.Crashes()), 21u) << "twenty reports and the link";
+    EXPECT_FALSE(fs::exists(dir.Crashes() / "crash-1000000-7.txt")) << "the oldest goes";
+    EXPECT_TRUE(fs::exists(dir.Crashes() / "crash-1000001-7.txt"));
+    EXPECT_TRUE(fs::is_symlink(dir.Crashes() / "crash-5-7.txt"));
+    EXPECT_TRUE(fs::exists(fs::path(outside.Path()) / "kept.txt"));
+    Log::SetQuiet(true);
+    CrashReportFolder folder(dir.Path());
+    Log::SetQuiet(false);
+    ASSERT_EQ(folder.Reports().size(), 20u);
+    EXPECT_NE(folder.Reports().back().text.find("evolve test crashed"), std::string::npos);
+}
+
+// crashes/ as a link to a folder elsewhere: the crash writes nothing there, and the next
+// start neither sends nor deletes what that folder holds.
+TEST(CrashCaptureCap, CrashesFolderAsALinkIsNeverUsed) {
+    TempDir dir, outside;
+    for (int i = 0; i < 25; ++i)
+        WriteFile(fs::path(outside.Path()) / ("crash-" + std::to_string(100 + i) + "-1.txt"),
+                  "someone else's file\n");
+    fs::create_symlink(outside.Path(), dir.Crashes());
+
+    int status = CrashChild(dir.Path());
+    ASSERT_TRUE(WIFSIGNALED(status)) << WEXITSTATUS(status);
+    EXPECT_EQ(FilesIn(outside.Path()), 25u);
+
+    LogCapture capture;
+    CrashReportFolder folder(dir.Path());
+    EXPECT_TRUE(folder.Reports().empty());
+    EXPECT_EQ(FilesIn(outside.Path()), 25u);
+    EXPECT_TRUE(capture.Contains({"crashes", "a link"}));
+    folder.MarkSent("crash-100-1.txt");
+    EXPECT_TRUE(fs::exists(fs::path(outside.Path()) / "crash-100-1.txt"));
+}
+
 std::vector<std::string> Ids(const CrashReportFolder& folder) {
     std::vector<std::string> ids;
     for (const CrashReport& r : folder.Reports()) ids.push_back(r.id);
@@ -213,6 +281,30 @@ TEST_F(CrashFolder, DamagedEmptyAndForeignFilesNeverBreakTheList) {
     EXPECT_TRUE(fs::exists(File("notes.txt")));
     EXPECT_TRUE(fs::exists(File(".crash-14-1.tmp")));
     EXPECT_TRUE(capture.Contains({"crash-10-1.txt", "empty"}));
+}
+
+// A link in crashes/ to a file elsewhere (the environment of the process, a secret) is never
+// read, sent or deleted; a FIFO with a report's name never blocks the start.
+TEST_F(CrashFolder, LinksAndFifosAreSkippedWithALine) {
+    TempDir outside;
+    const fs::path secret = fs::path(outside.Path()) / "secret.txt";
+    WriteFile(secret, "password=hunter2\n");
+    fs::create_symlink(secret, File("crash-20-1.txt"));
+    fs::create_symlink("/proc/self/environ", File("crash-21-1.txt"));
+    fs::create_symlink(fs::path(outside.Path()) / "none.txt", File("crash-22-1.txt"));
+    ASSERT_EQ(mkfifo(File("crash-23-1.txt").c_str(), 0600), 0);
+    WriteFile(File("crash-30-1.txt"), "real report\n");
+    LogCapture capture;
+    {
+        CrashReportFolder folder(dir.Path());
+        ASSERT_EQ(Ids(folder), (std::vector<std::string>{"crash-30-1.txt"}));
+        folder.MarkSent("crash-20-1.txt");
+    }
+    EXPECT_TRUE(capture.Contains({"crash-20-1.txt", "a link", "skipped"}));
+    EXPECT_TRUE(capture.Contains({"crash-23-1.txt", "not a regular file", "skipped"}));
+    EXPECT_TRUE(fs::is_symlink(File("crash-20-1.txt")));
+    EXPECT_TRUE(fs::is_symlink(File("crash-22-1.txt")));
+    EXPECT_EQ(fs::file_size(secret), 17u);
 }
 
 TEST_F(CrashFolder, NoFolderMeansNoReports) {
