@@ -23,6 +23,7 @@
 #include "platform/CrashCapture.h"
 #include "platform/CrashReportFolder.h"
 #include "platform/CurlHttp.h"
+#include "platform/DataFolder.h"
 #include "platform/HouseAds.h"
 #include "platform/Picture.h"
 #include "platform/PosixProcess.h"
@@ -55,15 +56,6 @@ int ListReminders(const std::string& dataDir) {
     if (file.reminders.empty()) std::cerr << "evolve: no reminders scheduled" << std::endl;
     for (const std::string& line : file.Lines()) std::cout << line << "\n";
     return 0;
-}
-
-// The player's own folder keeps the plain unit names; any other folder (a developer's copy)
-// gets its own, so its reminders never replace the player's.
-std::string ReminderUnitPrefix(const std::string& dataDir) {
-    if (dataDir == DefaultDataDir()) return "evolve-reminder-";
-    char hash[17];
-    std::snprintf(hash, sizeof hash, "%08zx", std::hash<std::string>{}(dataDir) & 0xffffffffu);
-    return std::string("evolve-") + hash + "-reminder-";
 }
 
 // A number option is refused whole (NaN, infinities, beyond the range) rather than clamped or
@@ -238,13 +230,20 @@ int main(int argc, char** argv) {
     frontend->Connect(engine);
     SystemdNotificationOptions reminderOptions;
     reminderOptions.dataDir = cfg.dataDir;
-    reminderOptions.unitPrefix = ReminderUnitPrefix(cfg.dataDir);
+    // Names and paths that leave the game (timer units, the icon the desktop shows) come from
+    // the folder's one absolute spelling.
+    const std::string canonicalDir = DataFolder::Canonical(cfg.dataDir);
+    reminderOptions.unitPrefix = SystemdNotifications::UnitPrefixFor(canonicalDir, DefaultDataDir());
     reminderOptions.now = [&clock] { return clock.Now(); };
     // Test and balance runs must not put reminders on the desktop of whoever runs them.
     reminderOptions.timers = !headless;
-    std::string iconPath = (std::filesystem::path(cfg.dataDir) / "icon.png").string();
-    if (frontend->WriteSpritePng(engine, sprites::kIcon, 128, iconPath, error))
-        reminderOptions.iconPath = iconPath;
+    if (std::string png; frontend->SpritePng(engine, sprites::kIcon, 128, png, error)) {
+        DataFolder folder = DataFolder::Open(canonicalDir, true, error);
+        if (folder.IsOpen() && folder.Write("icon.png", png, error))
+            reminderOptions.iconPath = folder.PathOf("icon.png");
+        else
+            Log::Warn("the reminders' icon is not written: " + error);
+    }
     SystemdNotifications notifications(
         launcher, [&engine](std::function<void()> task) { engine.PostToMainThread(std::move(task)); },
         reminderOptions);

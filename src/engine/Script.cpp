@@ -239,6 +239,10 @@ bool Script::Start(const Command& c, Engine& engine, Frontend& frontend, WallClo
         std::string snap = Snapshot(engine);
         if (c.args[0] == "-") {
             std::cout << snap << std::endl;
+            if (!std::cout) {
+                Fail(c, "cannot write the snapshot to standard output");
+                return false;
+            }
         } else {
             std::ofstream out(c.args[0], std::ios::trunc);
             out << snap << '\n';

@@ -73,6 +73,16 @@ DataFolder DataFolder::Open(const std::string& path, bool create, std::string& e
     return DataFolder(fd, path);
 }
 
+std::string DataFolder::Canonical(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    if (ec) return path;
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, ec);
+    std::string out = (ec ? absolute.lexically_normal() : canonical).string();
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
 std::string DataFolder::PathOf(std::string_view relative) const {
     return (std::filesystem::path(path_) / std::string(relative)).string();
 }

@@ -28,6 +28,10 @@ public:
     // create: the folder and its parents are made when missing.
     static DataFolder Open(const std::string& path, bool create, std::string& error);
 
+    // The one absolute spelling of a folder ("evolve", "./evolve/" and a link to it are one):
+    // what names the folder outside the game (timer names, the icon path) comes from this.
+    static std::string Canonical(const std::string& path);
+
     bool IsOpen() const { return fd_ >= 0; }
     int Fd() const { return fd_; }
     const std::string& Path() const { return path_; }

@@ -20,6 +20,10 @@ sigset_t QuitSet() {
 void QuitSignals::Block() {
     sigset_t set = QuitSet();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    // A closed standard output (`evolve ... | head -1`) or a file size limit must not end
+    // the game unsaved: the write fails instead, and whoever wrote says so.
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 QuitSignals::QuitSignals(std::function<void(int)> onSignal) : onSignal_(std::move(onSignal)) {

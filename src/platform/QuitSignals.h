@@ -13,7 +13,8 @@ namespace evolve {
 class QuitSignals {
 public:
     // In main, before any other thread starts: threads inherit the blocked set. A signal that
-    // comes before the watcher runs waits for it.
+    // comes before the watcher runs waits for it. SIGPIPE and SIGXFSZ are ignored from here
+    // on: a write to a closed pipe or beyond the file size limit fails like any other.
     static void Block();
     explicit QuitSignals(std::function<void(int signal)> onSignal);
     // Stops and joins the watcher; the signals stay blocked for the rest of the exit.

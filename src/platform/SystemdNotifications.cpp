@@ -1,5 +1,7 @@
 #include "platform/SystemdNotifications.h"
 
+#include "platform/DataFolder.h"
+
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -263,6 +265,15 @@ void SystemdNotifications::StartTimer(const ScheduledReminder& reminder) {
     ProcessLauncher::Result r = launcher_.Run(argv);
     if (r.started && r.exitCode == 0) return;
     Report("cannot schedule reminder " + std::to_string(reminder.id) + " (" + Outcome(r) + ")");
+}
+
+std::string SystemdNotifications::UnitPrefixFor(const std::string& dataDir,
+                                                const std::string& defaultDir) {
+    const std::string folder = DataFolder::Canonical(dataDir);
+    if (folder == DataFolder::Canonical(defaultDir)) return "evolve-reminder-";
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%08zx", std::hash<std::string>{}(folder) & 0xffffffffu);
+    return std::string("evolve-") + hash + "-reminder-";
 }
 
 }  // namespace evolve

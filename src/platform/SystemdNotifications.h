@@ -61,6 +61,11 @@ public:
     std::string UnitName(int id) const { return options_.unitPrefix + std::to_string(id); }
     const std::string& FilePath() const { return path_; }
 
+    // The unit name prefix for a data folder: the player's own folder (defaultDir) keeps the
+    // plain names, any other folder (a developer's copy) gets its own from its canonical path,
+    // so its reminders never replace the player's and one folder spelled two ways is one.
+    static std::string UnitPrefixFor(const std::string& dataDir, const std::string& defaultDir);
+
     // The calendar form of a fire time for --on-calendar, in UTC so that the user manager's
     // own time zone cannot move it: "2025-12-24 08:30:00 UTC".
     static std::string CalendarText(int64_t epochSeconds);

@@ -286,8 +286,8 @@ double SdlFrontend::Seconds() const {
     return impl_->window ? impl_->Now() : 0;
 }
 
-bool SdlFrontend::WriteSpritePng(const Engine& engine, const std::string& sprite, int side,
-                                 const std::string& path, std::string& error) {
+bool SdlFrontend::SpritePng(const Engine& engine, const std::string& sprite, int side,
+                            std::string& png, std::string& error) {
     const ArtLibrary* art = engine.Service<ArtLibrary>();
     if (!impl_->painter || !art || !art->Sprite(sprite)) {
         error = "no renderer or no sprite \"" + sprite + "\"";
@@ -298,8 +298,17 @@ bool SdlFrontend::WriteSpritePng(const Engine& engine, const std::string& sprite
         error = SDL_GetError();
         return false;
     }
-    bool ok = IMG_SavePNG(surface, path.c_str()) == 0;
-    if (!ok) error = IMG_GetError();
+    // Into memory, so the caller writes the file without following what may be planted there.
+    // Uncompressed pixels plus room for the headers bound any PNG of the surface.
+    png.assign(size_t(surface->w) * size_t(surface->h) * 5 + 65536, '\0');
+    SDL_RWops* out = SDL_RWFromMem(png.data(), int(png.size()));
+    bool ok = out && IMG_SavePNG_RW(surface, out, 0) == 0;
+    if (ok) png.resize(size_t(SDL_RWtell(out)));
+    if (!ok) {
+        error = IMG_GetError();
+        png.clear();
+    }
+    if (out) SDL_RWclose(out);
     SDL_FreeSurface(surface);
     return ok;
 }

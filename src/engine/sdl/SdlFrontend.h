@@ -51,10 +51,10 @@ public:
     double Seconds() const override;
 
     bool Windowed() const;
-    // Writes a sprite of the art library as a square PNG (the desktop reminders' icon).
-    // Windowed only: a headless run has no renderer to draw it with.
-    bool WriteSpritePng(const Engine& engine, const std::string& sprite, int side,
-                        const std::string& path, std::string& error);
+    // A sprite of the art library as the bytes of a square PNG (the desktop reminders'
+    // icon). Windowed only: a headless run has no renderer to draw it with.
+    bool SpritePng(const Engine& engine, const std::string& sprite, int side, std::string& png,
+                   std::string& error);
     // Drawing figures of the window (zero when headless).
     RenderStats WindowStats() const;
     // Null when headless.

@@ -1,0 +1,131 @@
+// What the real binary does with a hostile or failing data folder and output: planted links
+// and FIFOs, a lock that cannot be taken, a full disk, a closed pipe, a file size limit.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "E2E.h"
+
+namespace evolve::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Runs the binary in a child set up by `prepare` (limits, standard output), its standard error
+// read through a pipe (a file size limit must not cut what it says); gives up (killing it)
+// after `timeoutSeconds`, which shows as signal SIGKILL.
+Result RunPrepared(const std::string& args, const std::function<void()>& prepare,
+                   const std::string& script = "", int timeoutSeconds = 60) {
+    DataDir scratch;
+    std::string cmd = "exec " + std::string(EVOLVE_BINARY) + " " + args;
+    if (!script.empty()) {
+        std::ofstream(scratch.File("script.txt")) << script;
+        cmd += " --script " + scratch.File("script.txt");
+    }
+    int err[2];
+    if (::pipe(err) != 0) return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        int out = ::open(scratch.File("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(out, 1);
+        ::close(out);
+        ::dup2(err[1], 2);
+        ::close(err[0]);
+        ::close(err[1]);
+        prepare();
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ::close(err[1]);
+    Result r;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    bool killed = false;
+    for (;;) {
+        pollfd p{err[0], POLLIN, 0};
+        if (::poll(&p, 1, 50) > 0) {
+            char buffer[4096];
+            ssize_t n = ::read(err[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            r.err.append(buffer, size_t(n));
+        }
+        if (!killed && std::chrono::steady_clock::now() > until) {
+            ::kill(pid, SIGKILL);
+            killed = true;
+        }
+    }
+    ::close(err[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    r.out = Slurp(scratch.File("out.txt"));
+    return r;
+}
+
+std::string Headless(const DataDir& dir) {
+    return "--headless --seed 7 --data-dir " + dir.Path();
+}
+
+long long IntPref(const DataDir& dir, const std::string& key) {
+    auto prefs = ReadPrefs(dir);
+    auto it = prefs.find(key);
+    if (it == prefs.end() || !std::holds_alternative<long long>(it->second)) return -999;
+    return std::get<long long>(it->second);
+}
+
+// `evolve ... | head -1`: standard output is a pipe nobody reads any more. The write fails
+// with a line; the run still ends through the quit sequence with the game saved.
+TEST(WriteSignals, AClosedStandardOutputFailsTheDumpAndTheGameIsStillSaved) {
+    DataDir dir;
+    Result r = RunPrepared(
+        Headless(dir),
+        [] {
+            int ends[2];
+            if (::pipe(ends) != 0) _exit(126);
+            ::close(ends[0]);
+            ::dup2(ends[1], 1);
+            ::close(ends[1]);
+        },
+        "pref-int pipeProbe 5\nframes 2\ndump -\nframes 2\n");
+    ASSERT_EQ(r.signal, 0) << "ended by signal " << r.signal << "\n" << r.err;
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_NE(r.err.find("cannot write the snapshot to standard output"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(IntPref(dir, "pipeProbe"), 5);
+}
+
+// A file size limit too small for the icon and the store: every write fails with its line
+// instead of SIGXFSZ ending the run.
+TEST(WriteSignals, AFileSizeLimitFailsTheWritesAndTheRunEndsCleanly) {
+    DataDir dir;
+    Result r = RunPrepared(
+        Headless(dir) + " --seconds 1",
+        [] {
+            rlimit tiny{0, 0};
+            ::setrlimit(RLIMIT_FSIZE, &tiny);
+        });
+    ASSERT_EQ(r.signal, 0) << "ended by signal " << r.signal << "\n" << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("reminders.json"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace evolve::e2e
