@@ -127,5 +127,51 @@ TEST(WriteSignals, AFileSizeLimitFailsTheWritesAndTheRunEndsCleanly) {
     EXPECT_NE(r.err.find("reminders.json"), std::string::npos) << r.err;
 }
 
+auto kNothing = [] {};
+
+// A FIFO in place of the schedule: neither the listing nor the game waits on it.
+TEST(PlantedFiles, AFifoAsTheScheduleNeverHangsTheListingOrTheStart) {
+    DataDir dir;
+    ASSERT_EQ(mkfifo(dir.File("reminders.json").c_str(), 0600), 0);
+    Result list = RunPrepared("--data-dir " + dir.Path() + " --reminders", kNothing, "", 20);
+    ASSERT_EQ(list.signal, 0) << "the listing hung";
+    EXPECT_EQ(list.exitCode, 1);
+    EXPECT_NE(list.err.find("reminders.json is not a regular file"), std::string::npos)
+        << list.err;
+
+    Result run = RunPrepared(Headless(dir) + " --seconds 1", kNothing, "", 20);
+    ASSERT_EQ(run.signal, 0) << "the start hung";
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("reminders.json is not a regular file"), std::string::npos) << run.err;
+}
+
+// The listing prints titles from the file: never a control code to the terminal.
+TEST(PlantedFiles, TheListingPrintsNoEscapeBellOrCarriageReturn) {
+    DataDir dir;
+    std::ofstream(dir.File("reminders.json"))
+        << R"({"channels": [], "reminders": [{"id": 1112, "fireTime": 1766534400, )"
+        << R"("title": "\u001b[2J\u0007\rTime to evolve!"}]})";
+    Result list = RunPrepared("--data-dir " + dir.Path() + " --reminders", kNothing);
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_EQ(list.out.find_first_of("\x1b\x07\r"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("?[2J??Time to evolve!"), std::string::npos) << list.out;
+}
+
+// A lock file planted as a dangling link out of the folder: nothing is made where it points,
+// and the game runs guarded by the folder's own lock (a second start is refused: see the
+// lock's own tests).
+TEST(PlantedFiles, ADanglingLinkAsTheLockCreatesNothingOutsideAndStillGuards) {
+    DataDir dir, outside;
+    const std::string target = outside.File("made-by-the-game");
+    fs::create_symlink(target, dir.File("evolve.lock"));
+    Result run = RunPrepared(Headless(dir) + " --seconds 1", kNothing);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(fs::is_symlink(dir.File("evolve.lock")));
+    EXPECT_NE(run.err.find("evolve.lock cannot be used (it is a link); left alone"),
+              std::string::npos)
+        << run.err;
+}
+
 }  // namespace
 }  // namespace evolve::e2e

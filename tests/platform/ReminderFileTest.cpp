@@ -1,0 +1,144 @@
+// The reminder schedule file against hostile contents and whatever is planted in its place.
+#include "platform/ReminderFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/DataFolder.h"
+#include "platform/SystemdNotifications.h"
+
+namespace evolve::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Folder {
+    Folder() {
+        std::string tmpl = (fs::temp_directory_path() / "evolve-reminders-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) std::abort();
+        path = tmpl;
+    }
+    ~Folder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    std::string File() const { return ReminderFile::PathIn(path.string()); }
+    fs::path path;
+};
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string Schedule(const std::string& id, const std::string& fireTime,
+                     const std::string& importance = "3") {
+    return R"({"channels": [{"id": "c", "importance": )" + importance +
+           R"(, "vibrationPattern": [1, 2]}], "reminders": [{"id": )" + id +
+           R"(, "fireTime": )" + fireTime + R"(, "title": "Time to evolve!"}]})";
+}
+
+// Numbers a float-to-integer cast would turn into anything: the file is refused whole, with
+// the value named, and what was loaded before stays.
+TEST(ReminderFile, NumbersBeyondTheirRangeRefuseTheFileNamingTheValue) {
+    struct Case {
+        std::string text;
+        const char* named;
+    };
+    const Case cases[] = {
+        {Schedule("1e300", "1766534400"), "\"id\": 1e+300"},
+        {Schedule("18446744073709551616", "1766534400"), "\"id\""},
+        {Schedule("2147483648", "1766534400"), "\"id\": 2147483648"},
+        {Schedule("1112", "1e300"), "\"fireTime\""},
+        {Schedule("1112", "18446744073709551616"), "\"fireTime\""},
+        {Schedule("1112", "-5"), "\"fireTime\": -5"},
+        {Schedule("1112", "1766534400.5"), "\"fireTime\""},
+        {Schedule("1112", "1766534400", "1e300"), "\"importance\""},
+        {Schedule("1112", "1766534400", "-9223372036854775809"), "\"importance\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Folder f;
+        std::ofstream(f.File()) << Schedule("1112", "1766534400");
+        ReminderFile file;
+        std::string error;
+        ASSERT_TRUE(file.Load(f.File(), error)) << error;
+        std::ofstream(f.File(), std::ios::trunc) << c.text;
+        EXPECT_FALSE(file.Load(f.File(), error));
+        EXPECT_NE(error.find(c.named), std::string::npos) << error;
+        EXPECT_NE(error.find("not a reminder schedule"), std::string::npos) << error;
+        ASSERT_EQ(file.reminders.size(), 1u) << "nothing changed";
+        EXPECT_EQ(file.reminders[0].id, 1112);
+    }
+}
+
+// A FIFO would hang the start for good; a link is never read or written through.
+TEST(ReminderFile, AFifoOrALinkInItsPlaceIsRefusedAtOnceAndNeverWrittenThrough) {
+    Folder f, outside;
+    ASSERT_EQ(mkfifo(f.File().c_str(), 0600), 0);
+    ReminderFile file;
+    std::string error;
+    EXPECT_FALSE(file.Load(f.File(), error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+
+    fs::remove(f.File());
+    const fs::path theirs = outside.path / "theirs.json";
+    std::ofstream(theirs) << Schedule("7", "1766534400");
+    fs::create_symlink(theirs, f.File());
+    error.clear();
+    EXPECT_FALSE(file.Load(f.File(), error));
+    EXPECT_NE(error.find("a link"), std::string::npos) << error;
+
+    file.reminders = {ScheduledReminder{1112, 1766534400, "Time to evolve!", "", "c"}};
+    ASSERT_TRUE(file.Save(f.File(), error)) << error;
+    EXPECT_FALSE(fs::is_symlink(f.File())) << "the link itself is replaced";
+    EXPECT_EQ(Slurp(theirs), Schedule("7", "1766534400"));
+    ReminderFile back;
+    ASSERT_TRUE(back.Load(f.File(), error)) << error;
+    ASSERT_EQ(back.reminders.size(), 1u);
+    EXPECT_EQ(back.reminders[0].id, 1112);
+}
+
+// The listing goes to a terminal: what the file holds never reaches it as a control code.
+TEST(ReminderFile, ListedTitlesCarryNoControlCharacters) {
+    ReminderFile file;
+    file.reminders = {ScheduledReminder{1, 0, "\x1b]0;owned\x07\rTime \xf0\x9f\x9a\x80", "", ""}};
+    ASSERT_EQ(file.Lines().size(), 1u);
+    const std::string line = file.Lines()[0];
+    EXPECT_EQ(line.find_first_of("\x1b\x07\r"), std::string::npos) << line;
+    EXPECT_NE(line.find("?]0;owned??Time \xf0\x9f\x9a\x80"), std::string::npos) << line;
+}
+
+// One folder spelled two ways names one set of timers; another folder has its own.
+TEST(ReminderUnits, OneFolderSpelledTwoWaysHasOneUnitPrefix) {
+    Folder f, other;
+    fs::create_directories(f.path / "data");
+    fs::create_symlink(f.path / "data", f.path / "alias");
+    const std::string dir = (f.path / "data").string();
+    const std::string prefix = SystemdNotifications::UnitPrefixFor(dir, other.path.string());
+    EXPECT_NE(prefix, "evolve-reminder-");
+    for (const std::string& spelling :
+         {dir + "/", dir + "//", dir + "/.", (f.path / "x" / ".." / "data").string(),
+          (f.path / "alias").string()}) {
+        EXPECT_EQ(SystemdNotifications::UnitPrefixFor(spelling, other.path.string()), prefix)
+            << spelling;
+    }
+    const fs::path here = fs::current_path();
+    fs::current_path(f.path);
+    EXPECT_EQ(SystemdNotifications::UnitPrefixFor("data", other.path.string()), prefix);
+    EXPECT_EQ(DataFolder::Canonical("data"), dir) << "a relative folder is made absolute";
+    fs::current_path(here);
+    EXPECT_EQ(SystemdNotifications::UnitPrefixFor(dir + "/", dir), "evolve-reminder-");
+    EXPECT_NE(SystemdNotifications::UnitPrefixFor(other.path.string(), dir), prefix);
+}
+
+}  // namespace
+}  // namespace evolve::test
