@@ -1,5 +1,7 @@
 #include "board/ObjectsInScene.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "board/Effects.h"
@@ -28,20 +30,31 @@ void ObjectsInScene::OnCreate() {
     PreferenceStore& prefs = Prefs();
     std::array<int32_t, kPoolCount + 1> room;
     room.fill(kMaxRestorePerPool);
-    for (int n = 1; n <= kLevelCount; ++n) {
+    std::array<int32_t, kLevelCount + 1> restore{};
+    // The room of a pool goes to its highest levels first; then the objects are made in
+    // level order, so an uncut board comes back as it always did.
+    for (int n = kLevelCount; n >= 1; --n) {
         const std::string& key = CountKeys()[size_t(n)];
         if (!prefs.HasKey(key)) continue;
         objCounts[size_t(n)] = prefs.GetInt(key);
         int32_t& left = room[size_t(PoolOfLevel(n))];
-        int32_t count = Capped(key, objCounts[size_t(n)], left);
-        if (count > 0) left -= count;
-        for (int32_t i = 0; i < count; ++i) DrawObjectsInScene(n);
+        restore[size_t(n)] = Capped(key, objCounts[size_t(n)], left);
+        if (restore[size_t(n)] > 0) left -= restore[size_t(n)];
+        heldBack[size_t(n)] = std::max(0, objCounts[size_t(n)] - std::max(0, restore[size_t(n)]));
     }
+    for (int n = 1; n <= kLevelCount; ++n)
+        for (int32_t i = 0; i < restore[size_t(n)]; ++i) DrawObjectsInScene(n);
     // One bubble more than saved, so a board that was never saved starts with one.
-    int32_t bubbles = Capped(keys::kBubbleCount, prefs.GetInt(keys::kBubbleCount),
-                             kMaxRestoredBubbles);
+    const int32_t saved = prefs.GetInt(keys::kBubbleCount);
+    int32_t bubbles = Capped(keys::kBubbleCount, saved, kMaxRestoredBubbles);
+    heldBack[0] = std::max(0, saved - std::max(0, bubbles));
     for (int32_t i = 0; i <= bubbles; ++i) PlaceBubble();
     StartRoutine(KeepCountsCurrent());
+}
+
+int32_t ObjectsInScene::StoredCount(int n, size_t inScene) const {
+    const int64_t total = int64_t(inScene) + heldBack[size_t(n)];
+    return int32_t(std::min<int64_t>(total, INT32_MAX));
 }
 
 Routine ObjectsInScene::KeepCountsCurrent() {
@@ -58,15 +71,15 @@ void ObjectsInScene::WriteCounts() {
     PreferenceStore& prefs = Prefs();
     // Every frame, so most counts are what the store already holds: a read from its cache
     // is far cheaper than a write that changes nothing.
-    auto keep = [&prefs](std::string_view key, size_t count, bool& stored) {
-        const int32_t value = int32_t(count);
+    auto keep = [&prefs](std::string_view key, int32_t value, bool& stored) {
         if (prefs.GetInt(key) != value || (value == 0 && !stored && !prefs.HasKey(key)))
             prefs.SetInt(key, value);
         stored = true;
     };
     for (int n = 1; n <= kLevelCount; ++n)
-        keep(CountKeys()[size_t(n)], engine.CountByTag(LevelTag(n)), countStored[size_t(n)]);
-    keep(keys::kBubbleCount, engine.CountByTag(kBubbleTag), countStored[0]);
+        keep(CountKeys()[size_t(n)], StoredCount(n, engine.CountByTag(LevelTag(n))),
+             countStored[size_t(n)]);
+    keep(keys::kBubbleCount, StoredCount(0, engine.CountByTag(kBubbleTag)), countStored[0]);
 }
 
 void ObjectsInScene::OnPause(bool /*paused*/) {
@@ -86,10 +99,10 @@ void ObjectsInScene::CheckSceneObjects() {
     const Engine& engine = GetEngine();
     PreferenceStore& prefs = Prefs();
     for (int n = 1; n <= kLevelCount; ++n) {
-        prefs.SetInt(CountKeys()[size_t(n)], int32_t(engine.CountByTag(LevelTag(n))));
+        prefs.SetInt(CountKeys()[size_t(n)], StoredCount(n, engine.CountByTag(LevelTag(n))));
         prefs.Save();
     }
-    prefs.SetInt(keys::kBubbleCount, int32_t(engine.CountByTag(kBubbleTag)));
+    prefs.SetInt(keys::kBubbleCount, StoredCount(0, engine.CountByTag(kBubbleTag)));
     prefs.Save();
 }
 
@@ -133,9 +146,9 @@ Vec3 ObjectsInScene::InView(float x, float y) const {
 int32_t ObjectsInScene::Capped(const std::string& what, int32_t count, int32_t room) const {
     if (count <= room) return count;
     Log::Warn("ObjectsInScene: stored " + what + " = " + std::to_string(count) +
-              " is more than play can put in its pool (a pool in play holds 15; at most " +
-              std::to_string(kMaxRestorePerPool) + " are restored per pool); restoring " +
-              std::to_string(room));
+              " is more than play can reach (at most " + std::to_string(kMaxRestorePerPool) +
+              " are restored per pool, the highest levels first); restoring " +
+              std::to_string(room) + ", the store keeps " + std::to_string(count));
     return room;
 }
 

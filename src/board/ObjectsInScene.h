@@ -22,12 +22,14 @@ public:
     // What play can put in one pool: every add the game makes by itself (bubbles, engineer,
     // cross-pool merges, the shop) waits until the pool has at most 14 children, so a pool
     // in play holds 15. Only untested adds go past that: the extra bubble of each launch,
-    // broken into an object. 64 leaves room for dozens of launches of those; a stored count
-    // beyond it is damage or an edited store, restored up to here with a log line (levels in
-    // ascending order share their pool's room), never a board of millions.
-    static constexpr int32_t kMaxRestorePerPool = 64;
+    // broken into an object, one per launch. A thousand is years of launches; a stored count
+    // beyond it is damage or an edited store, restored up to here with a log line (the
+    // highest levels of a pool first, so what is cut is the least valuable), never a board
+    // of millions. What is not restored is never lost: it is added to every count written
+    // back, so the store keeps it whole.
+    static constexpr int32_t kMaxRestorePerPool = 1000;
     static constexpr int32_t kMaxRestorePerLevel = kMaxRestorePerPool;
-    static constexpr int32_t kMaxRestoredBubbles = 64;
+    static constexpr int32_t kMaxRestoredBubbles = 1000;
 
     std::array<ObjectRef, kLevelCount + 1> lvlObj;  // [1] .. [30]: the level templates
     ObjectRef bubble;                               // the bubble template
@@ -50,10 +52,14 @@ public:
 private:
     void PlaceBubble();
     int32_t Capped(const std::string& what, int32_t count, int32_t room) const;
+    // The count written for level n (0: the bubbles): what the scene holds plus what the
+    // restore left in the store.
+    int32_t StoredCount(int n, size_t inScene) const;
     Routine KeepCountsCurrent();
     Vec3 InView(float x, float y) const;
 
     std::array<int32_t, kLevelCount + 1> objCounts{};  // [N]: count of level N read at restore
+    std::array<int32_t, kLevelCount + 1> heldBack{};   // [N]: stored beyond the cap ([0]: bubbles)
     // [N]: the store is known to hold level N's count ([0]: the bubbles'). Keys are never
     // removed, so a zero count is looked up (under the store's lock) once, not every frame.
     std::array<bool, kLevelCount + 1> countStored{};

@@ -151,16 +151,44 @@ TEST(ObjectsInScene, EachSaveAndRestoreCycleAddsOneBubble) {
     }
 }
 
-TEST(ObjectsInScene, AnImpossibleStoredCountIsCappedWithALogLine) {
+TEST(ObjectsInScene, AnImpossibleStoredCountIsCappedWithALogLineAndKeptInTheStore) {
     RestoreWorld w;
     LogCapture log;
     w.prefs.SetInt("objectCount2", 2000000000);
     w.prefs.SetInt("BubbleCount", 2147483647);
     w.Start();
     EXPECT_EQ(w.Count("2"), size_t(ObjectsInScene::kMaxRestorePerLevel));
-    EXPECT_EQ(w.Count("Bubble"), size_t(ObjectsInScene::kMaxRestorePerLevel) + 1);
+    EXPECT_EQ(w.Count("Bubble"), size_t(ObjectsInScene::kMaxRestoredBubbles) + 1);
     EXPECT_TRUE(log.Contains({"objectCount2", "2000000000"}));
     EXPECT_TRUE(log.Contains({"BubbleCount", "2147483647"}));
+    // What was not restored stays in the store, also through the pause save; the extra
+    // bubble of the launch saturates.
+    w.Frame();
+    w.engine.QueuePause(true);
+    w.Frame();
+    EXPECT_EQ(w.prefs.GetInt("objectCount2"), 2000000000);
+    EXPECT_EQ(w.prefs.GetInt("BubbleCount"), 2147483647);
+}
+
+// The player who opens the game again and again without breaking a bubble gets one more each
+// time, and the launches well past the old cap of 64 keep every one.
+TEST(ObjectsInScene, LaunchAfterLaunchNothingStoredEverShrinks) {
+    RestoreWorld w;
+    w.prefs.SetInt("BubbleCount", 63);
+    w.prefs.SetInt("objectCount1", 63);
+    w.prefs.SetInt("objectCount6", 2);
+    for (int32_t launch = 1; launch <= 4; ++launch) {
+        w.Start();
+        EXPECT_EQ(w.Count("Bubble"), size_t(63 + launch));
+        EXPECT_EQ(w.Count("1"), 63u);
+        EXPECT_EQ(w.Count("6"), 2u);
+        w.engine.QueuePause(true);
+        w.Frame();
+        w.engine.QueuePause(false);
+        w.Frame();
+        EXPECT_EQ(w.prefs.GetInt("BubbleCount"), 63 + launch);
+        EXPECT_EQ(w.prefs.GetInt("objectCount6"), 2);
+    }
 }
 
 // A crash between two pauses must not take the board back to the last pause while the coins
@@ -201,16 +229,32 @@ TEST(ObjectsInScene, HostileCountsFillEachPoolOnlyUpToWhatPlayCanReach) {
             inPool += w.Count(LevelTag(n));
         EXPECT_EQ(inPool, size_t(ObjectsInScene::kMaxRestorePerPool)) << "pool " << k;
     }
-    // Levels in ascending order share the room: the lowest level of each pool takes it all.
-    EXPECT_EQ(w.Count("1"), size_t(ObjectsInScene::kMaxRestorePerPool));
-    EXPECT_EQ(w.Count("2"), 0u);
+    // The highest level of each pool takes the room: what is cut is the least valuable.
+    EXPECT_EQ(w.Count("6"), size_t(ObjectsInScene::kMaxRestorePerPool));
+    EXPECT_EQ(w.Count("5"), 0u);
+    EXPECT_EQ(w.Count("1"), 0u);
     EXPECT_EQ(w.Count("Bubble"), size_t(ObjectsInScene::kMaxRestoredBubbles) + 1);
-    EXPECT_TRUE(log.Contains({"objectCount1", "1000000", "64"}));
-    EXPECT_TRUE(log.Contains({"objectCount2", "restoring 0"}));
-    // The next save is the board as it now is, so the damage is gone from the store.
+    EXPECT_TRUE(log.Contains({"objectCount6", "1000000", "restoring 1000", "keeps 1000000"}));
+    EXPECT_TRUE(log.Contains({"objectCount1", "restoring 0"}));
+    // Never written back: a guard against a hostile store never shrinks what it holds.
     w.Frame();
-    EXPECT_EQ(w.prefs.GetInt("objectCount1"), ObjectsInScene::kMaxRestorePerPool);
-    EXPECT_EQ(w.prefs.GetInt("objectCount2"), 0);
+    EXPECT_EQ(w.prefs.GetInt("objectCount1"), 1000000);
+    EXPECT_EQ(w.prefs.GetInt("objectCount6"), 1000000);
+    EXPECT_EQ(w.prefs.GetInt("BubbleCount"), 1000001);
+}
+
+// Where the cap cuts a pool, the low levels go first: 999 level 1 and 2 level 6 come back as
+// 998 and 2, and merging two of the level-6 objects away still counts the cut level 1.
+TEST(ObjectsInScene, TheCapCutsTheLowestLevelsOfAPoolFirst) {
+    RestoreWorld w;
+    w.prefs.SetInt("objectCount1", 999);
+    w.prefs.SetInt("objectCount6", 2);
+    w.Start();
+    EXPECT_EQ(w.Count("6"), 2u);
+    EXPECT_EQ(w.Count("1"), 998u);
+    w.Frame();
+    EXPECT_EQ(w.prefs.GetInt("objectCount1"), 999);
+    EXPECT_EQ(w.prefs.GetInt("objectCount6"), 2);
 }
 
 // The spot is drawn before the level is looked at, so a bad level still uses up two draws.

@@ -183,7 +183,8 @@ TEST(Interruption, ASecondStartOnTheSameFolderSaysSoAndChangesNothing) {
 }
 
 // A store edited or damaged to hold a million of every level: the board is restored up to
-// what play can put in a pool, said in the log, and the main scene comes up as usual.
+// far beyond what play reaches in a pool, said in the log, the main scene comes up as usual,
+// and the store keeps what it held.
 TEST(Interruption, HostileCountsAreCappedWithALogLineAndTheMainSceneComesUp) {
     DataDir dir;
     ASSERT_EQ(RunScript(dir, "wait 0.1\n").exitCode, 0);
@@ -204,15 +205,18 @@ TEST(Interruption, HostileCountsAreCappedWithALogLineAndTheMainSceneComesUp) {
     size_t vehicles = 0;
     for (int n = 1; n <= 30; ++n) vehicles += WithTag(s, std::to_string(n)).size();
     EXPECT_GT(vehicles, 0u);
-    EXPECT_LE(vehicles, 5u * 64u);
-    EXPECT_NE(r.err.find("objectCount1 = 1000000 is more than play can put in its pool"),
+    EXPECT_LE(vehicles, 5u * 1000u);
+    EXPECT_NE(r.err.find("objectCount6 = 1000000 is more than play can reach"),
               std::string::npos)
         << r.err.substr(0, 2000);
-    EXPECT_NE(r.err.find("at most 64 are restored per pool); restoring 64"), std::string::npos)
+    EXPECT_NE(r.err.find("at most 1000 are restored per pool, the highest levels first); "
+                         "restoring 1000, the store keeps 1000000"),
+              std::string::npos)
         << r.err.substr(0, 2000);
-    // The next save is the board as it is now: the damage is gone from the store.
+    // Nothing is written back smaller than it was: the store is never cut by the guard.
     auto prefs = ReadPrefs(dir);
-    EXPECT_LE(std::get<long long>(prefs.at("objectCount1")), 64);
+    EXPECT_EQ(std::get<long long>(prefs.at("objectCount1")), 1000000);
+    EXPECT_EQ(std::get<long long>(prefs.at("objectCount30")), 1000000);
 }
 
 }  // namespace
