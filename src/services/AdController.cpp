@@ -1,5 +1,7 @@
 #include "services/AdController.h"
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "board/DragAndDrop.h"
@@ -59,6 +61,13 @@ void AdController::OnDestroy() {
     if (interstitial) interstitial->Destroy();
     bannerView.reset();
     interstitial.reset();
+}
+
+// Only the count's place among the tens matters (each tenth click tries an ad): at the top of
+// the 32-bit range it goes on from the same place in the teens instead of overflowing.
+int32_t AdController::NextCount(int32_t count) {
+    if (count < std::numeric_limits<int32_t>::max()) return count + 1;
+    return int32_t(10 + (int64_t(count) + 1) % 10);
 }
 
 void AdController::OnFrame() {
@@ -155,7 +164,7 @@ void AdController::OnLimitedAdClicked() {
 }
 
 void AdController::OnClick() {
-    adcount = Prefs().GetInt(keys::kAdCounter) + 1;
+    adcount = NextCount(Prefs().GetInt(keys::kAdCounter));
     Prefs().SetInt(keys::kAdCounter, adcount);
 }
 

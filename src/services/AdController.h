@@ -52,6 +52,8 @@ public:
     void OnLimitedAdClicked();
     // Bound to the buttons whose clicks count toward the interstitial.
     void OnClick();
+    // The click count after `count`, never beyond the 32-bit range.
+    static int32_t NextCount(int32_t count);
 
     bool RewardedVideoLoaded() const override;
 

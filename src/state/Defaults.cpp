@@ -1,6 +1,9 @@
 #include "state/Defaults.h"
 
+#include <string>
+
 #include "economy/Levels.h"
+#include "platform/Log.h"
 #include "platform/PreferenceStore.h"
 #include "state/PrefKeys.h"
 
@@ -32,6 +35,24 @@ void WriteFirstLaunchDefaults(PreferenceStore& s) {
     for (int n = 1; n <= 28; ++n) DefaultInt(s, keys::Purchased(n), 0);
     for (int n = 1; n <= kLevelCount; ++n) DefaultInt(s, keys::Cps(n), Level(n).coinsPerSecond);
     DefaultInt(s, keys::kManagerWorked, 1);
+}
+
+void RepairMaxLevel(PreferenceStore& s) {
+    if (!s.HasKey(keys::kMaxLevel)) return;
+    const int32_t stored = s.GetInt(keys::kMaxLevel);
+    if (stored == -1 || stored >= 1) return;
+    int32_t highest = 1;
+    for (int n = kLevelCount; n > 1; --n) {
+        if (s.GetInt(keys::ObjectCount(n)) > 0) {
+            highest = n;
+            break;
+        }
+    }
+    Log::Warn("preference 'maxLevel' holds " +
+              (stored == 0 ? std::string("no level") : std::to_string(stored)) +
+              ", which would stop every unlock; set to " + std::to_string(highest) +
+              ", the highest level on the board");
+    s.SetInt(keys::kMaxLevel, highest);
 }
 
 }  // namespace evolve

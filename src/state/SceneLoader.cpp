@@ -10,6 +10,7 @@ namespace evolve {
 
 void SceneLoader::OnCreate() {
     WriteFirstLaunchDefaults(Prefs());
+    RepairMaxLevel(Prefs());
 }
 
 void SceneLoader::OnFrame() {

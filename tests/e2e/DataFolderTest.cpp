@@ -173,5 +173,26 @@ TEST(PlantedFiles, ADanglingLinkAsTheLockCreatesNothingOutsideAndStillGuards) {
         << run.err;
 }
 
+// A "maxLevel" no play can leave would stop every unlock without a word: it is set to the
+// highest level on the board with a line, and the next first merge unlocks as it should.
+TEST(StoredValues, AMaxLevelNoPlayCanLeaveIsRepairedAndTheNextMergeUnlocks) {
+    for (const std::string& bad : {std::string("pref-int maxLevel 0"),
+                                   std::string("pref-string maxLevel abc")}) {
+        SCOPED_TRACE(bad);
+        DataDir dir;
+        Result r = RunScript(dir, bad + "\npref-int diamonds 4\npref-int objectCount1 2\n"
+                                        "wait 3.5\ndrag-tag 1 0 1\nframes 2\ndump " +
+                                      dir.File("s.json") + "\n");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find("'maxLevel' holds no level, which would stop every unlock; set to 1"),
+                  std::string::npos)
+            << r.err;
+        auto s = ReadJson(dir.File("s.json"));
+        EXPECT_EQ(s.at("prefs").at("maxLevel"), 2);
+        EXPECT_EQ(s.at("prefs").at("diamonds"), 5);
+        EXPECT_TRUE(Active(s, "UnlockedMenu"));
+    }
+}
+
 }  // namespace
 }  // namespace evolve::e2e

@@ -109,6 +109,21 @@ TEST(AdController, FromTheFirstLaunchCountTheNinthClickBringsTheInterstitial) {
     EXPECT_EQ(w.prefs.GetInt("adCounter"), 11);
 }
 
+// A stored count at the top of the 32-bit range: the next click keeps its place among the
+// tens (2147483648 would end in 8) and the tenth after it still brings the interstitial.
+TEST(AdController, AClickAtTheTopOfTheRangeGoesOnInTheSamePlaceAmongTheTens) {
+    AdWorld w(2147483646);
+    w.Ad().OnClick();
+    EXPECT_EQ(w.prefs.GetInt("adCounter"), 2147483647);
+    w.Ad().OnClick();
+    EXPECT_EQ(w.prefs.GetInt("adCounter"), 18);
+    w.Ad().OnClick();
+    w.Ad().OnClick();
+    w.Frame();
+    EXPECT_EQ(w.ads.InterstitialShows(), 1);
+    EXPECT_EQ(w.prefs.GetInt("adCounter"), 21);
+}
+
 TEST(AdController, EachRewardPaysThePurposeOfItsOwnShowingOnce) {
     AdWorld w;
     Manager::coinForAds = 50;

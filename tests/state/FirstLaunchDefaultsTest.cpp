@@ -128,5 +128,32 @@ TEST(FirstLaunchDefaults, LaterLaunchesWriteNothingAndADeletedKeyComesBackAlone)
     EXPECT_EQ(db.Rows(), before) << "only managerWorked may be written, with 1";
 }
 
+// Only values no play can leave are repaired; -1 (nothing yet) and every reached level stay.
+TEST(RepairMaxLevel, AValueNoPlayCanLeaveBecomesTheHighestLevelOnTheBoard) {
+    struct Case {
+        Value stored;
+        int32_t highestOnBoard;  // 0: an empty board
+        int32_t after;
+    };
+    const Case cases[] = {
+        {0, 0, 1},   {std::string("abc"), 0, 1}, {-5, 12, 12}, {0, 30, 30},
+        {-1, 7, -1}, {1, 7, 1},                  {17, 3, 17},
+    };
+    for (const Case& c : cases) {
+        PreferenceStore s;
+        if (const int32_t* i = std::get_if<int32_t>(&c.stored))
+            s.SetInt("maxLevel", *i);
+        else
+            s.SetString("maxLevel", std::get<std::string>(c.stored));
+        if (c.highestOnBoard > 0) s.SetInt("objectCount" + std::to_string(c.highestOnBoard), 2);
+        s.SetInt("objectCount1", 3);
+        RepairMaxLevel(s);
+        EXPECT_EQ(s.GetInt("maxLevel"), c.after) << c.highestOnBoard;
+    }
+    PreferenceStore fresh;
+    RepairMaxLevel(fresh);
+    EXPECT_FALSE(fresh.HasKey("maxLevel")) << "a missing key is the defaults' business";
+}
+
 }  // namespace
 }  // namespace evolve::test
