@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/Amount.h"
+#include "platform/DataFolder.h"
 #include "platform/Log.h"
 #include "platform/NumberText.h"
 
@@ -50,6 +51,13 @@ std::string UriPath(const std::string& path) {
         }
     }
     return out;
+}
+
+// The file could not be written (or its journal made): a full disk, no inode left, a file
+// size limit. Unlike a lock held by someone else, reading it as it is stays safe.
+bool IsUnwritable(int rc) {
+    int primary = rc & 0xff;
+    return primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN;
 }
 
 bool IsDamage(int rc) {
@@ -151,7 +159,29 @@ bool PreferenceStore::WritableHere() const {
     return access(path_.c_str(), F_OK) != 0 || access(path_.c_str(), W_OK) == 0;
 }
 
+// Something planted in place of the file or its journal (a link out of the folder, a FIFO,
+// a folder): empty when all three are plain files or missing.
+std::string PreferenceStore::PlantedFile() const {
+    std::string error;
+    DataFolder folder = DataFolder::Open(dir_, false, error);
+    if (!folder.IsOpen()) return "";
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::string name = "prefs.sqlite3" + std::string(suffix);
+        DataFolder::Kind kind = folder.KindOf(name);
+        if (kind != DataFolder::Kind::Missing && kind != DataFolder::Kind::Regular)
+            return folder.PathOf(name) + " is " + DataFolder::KindText(kind);
+    }
+    return "";
+}
+
 void PreferenceStore::Open() {
+    if (std::string planted = PlantedFile(); !planted.empty()) {
+        // Never followed, never moved: whatever it is stays as it is, and this run plays
+        // from memory.
+        Log::Error("preferences stay in memory this run: " + planted +
+                   ", not a save file; left alone");
+        return;
+    }
     std::string why;
     OpenResult r = WritableHere() ? TryOpen(why) : OpenResult::ReadOnly;
     if (r == OpenResult::Damaged && MoveAside(why)) r = TryOpen(why);
@@ -166,6 +196,15 @@ void PreferenceStore::Open() {
                   "progress will not be kept this run");
         return;
     }
+    // It cannot be written (a full disk, no inode left, a file size limit): the saved game is
+    // still shown, read as it is, as in a read-only folder, and nothing is written this run.
+    std::string readWhy;
+    if (r == OpenResult::Unwritable && OpenReadOnly(readWhy)) {
+        readOnly_ = true;
+        Log::Warn("cannot write " + path_ + " (" + why +
+                  "): the saved game is loaded, but progress will not be kept this run");
+        return;
+    }
     // Whatever is in the file stays there untouched; this run plays from memory.
     Log::Error("preferences stay in memory this run: cannot use " + path_ + " (" + why + ")");
 }
@@ -174,11 +213,13 @@ PreferenceStore::OpenResult PreferenceStore::TryOpen(std::string& why) {
     CloseDb();
     map_.clear();
     ForgetReads();
-    int rc =
-        sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = sqlite3_open_v2(path_.c_str(), &db_,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                             nullptr);
     if (rc != SQLITE_OK) {
         why = db_ ? sqlite3_errmsg(db_) : "out of memory";
         CloseDb();
+        if (IsUnwritable(rc)) return OpenResult::Unwritable;
         return IsDamage(rc) ? OpenResult::Damaged : OpenResult::Unavailable;
     }
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
@@ -205,7 +246,8 @@ bool PreferenceStore::OpenReadOnly(std::string& why) {
         map_.clear();
         ForgetReads();
         std::string uri = "file:" + UriPath(path_) + "?" + mode;
-        int rc = sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+        int rc = sqlite3_open_v2(uri.c_str(), &db_,
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW,
                                  nullptr);
         OpenResult r = OpenResult::Unavailable;
         if (rc == SQLITE_OK) {
@@ -226,6 +268,7 @@ PreferenceStore::OpenResult PreferenceStore::ReadRows(std::string& why, bool rea
     auto failed = [&](int rc) {
         why = sqlite3_errmsg(db_);
         if (IsReadOnlyError(rc)) return OpenResult::ReadOnly;
+        if (!readOnly && IsUnwritable(rc)) return OpenResult::Unwritable;
         return IsDamage(rc) ? OpenResult::Damaged : OpenResult::Unavailable;
     };
     // Look before touching anything: a file we move aside must keep every byte it had.

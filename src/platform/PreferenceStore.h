@@ -26,9 +26,10 @@ public:
     // In memory only (tests, benchmarks).
     PreferenceStore();
     // Backed by DATA_DIR/prefs.sqlite3 in the given folder (created when missing). A damaged
-    // file is moved aside with a log line and the store starts empty; a file that cannot be
-    // opened for another reason (locked, unreadable) is left alone and the store stays in
-    // memory for this run.
+    // file is moved aside with a log line and the store starts empty; one that can be read
+    // but not written (a read-only folder, a full disk) is loaded read-only for the run, with
+    // one line; a file that cannot be opened for another reason (locked, unreadable, a link
+    // or a FIFO planted in its place) is left alone and the store stays in memory this run.
     explicit PreferenceStore(const std::string& dataDir);
     ~PreferenceStore();
     PreferenceStore(const PreferenceStore&) = delete;
@@ -77,13 +78,14 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view s) const;
     };
-    enum class OpenResult { Ok, Damaged, Unavailable, ReadOnly };
+    enum class OpenResult { Ok, Damaged, Unavailable, ReadOnly, Unwritable };
 
     void Open();
     OpenResult TryOpen(std::string& why);
     OpenResult ReadRows(std::string& why, bool readOnly);
     bool OpenReadOnly(std::string& why);
     bool WritableHere() const;
+    std::string PlantedFile() const;
     // The integer a node reads as (converted from loaded text where that is a clean number).
     static std::optional<int32_t> IntView(const Entry& entry);
     // An entry read as a 64-bit amount: text by the rule of ParseAmount, a stored INTEGER as
