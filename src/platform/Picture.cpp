@@ -1,5 +1,7 @@
 #include "platform/Picture.h"
 
+#include "platform/DataFolder.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -122,58 +124,36 @@ std::shared_ptr<PictureJob> PictureWorker::Decode(std::string png, PictureLimits
     });
 }
 
-std::shared_ptr<PictureJob> PictureWorker::ReadFile(std::string path, PictureLimits limits) {
-    return Queue([this, path = std::move(path), limits](PictureJob& r) {
-        std::error_code ec;
-        auto size = std::filesystem::file_size(path, ec);
-        if (ec) {
-            r.error = "cannot read " + path + ": " + ec.message();
-            return;
+std::shared_ptr<PictureJob> PictureWorker::ReadFile(std::string folder, std::string relative,
+                                                    PictureLimits limits) {
+    return Queue([this, folder = std::move(folder), relative = std::move(relative),
+                  limits](PictureJob& r) {
+        DataFolder data = DataFolder::Open(folder, false, r.error);
+        if (!data.IsOpen()) return;
+        std::string bytes;
+        switch (data.Read(relative, limits.maxBytes + 1, bytes, r.error)) {
+            case DataFolder::ReadResult::Ok: break;
+            case DataFolder::ReadResult::Missing:
+                r.error = data.PathOf(relative) + " is missing";
+                return;
+            default: return;
         }
-        if (size > limits.maxBytes) {
-            r.error = path + " is over the picture size limit";
-            return;
-        }
-        std::ifstream in(path, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in && !in.eof()) {
-            r.error = "cannot read " + path;
+        if (bytes.size() > limits.maxBytes) {
+            r.error = data.PathOf(relative) + " is over the picture size limit";
             return;
         }
         r.ok = DecodeBounded(codec_, bytes, limits, r.picture, r.error);
     });
 }
 
-std::shared_ptr<PictureJob> PictureWorker::WriteFile(std::string path, Picture picture) {
-    return Queue([this, path = std::move(path), picture = std::move(picture)](PictureJob& r) {
+std::shared_ptr<PictureJob> PictureWorker::WriteFile(std::string folder, std::string relative,
+                                                     Picture picture) {
+    return Queue([this, folder = std::move(folder), relative = std::move(relative),
+                  picture = std::move(picture)](PictureJob& r) {
         std::string png;
         if (!codec_.Encode(picture, png, r.error)) return;
-        namespace fs = std::filesystem;
-        std::error_code ec;
-        fs::create_directories(fs::path(path).parent_path(), ec);
-        if (ec) {
-            r.error = "cannot create the folder of " + path + ": " + ec.message();
-            return;
-        }
-        std::string temp = path + ".part";
-        {
-            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-            out.write(png.data(), std::streamsize(png.size()));
-            out.flush();
-            if (!out) {
-                r.error = "cannot write " + temp;
-                out.close();
-                fs::remove(temp, ec);
-                return;
-            }
-        }
-        fs::rename(temp, path, ec);
-        if (ec) {
-            r.error = "cannot replace " + path + ": " + ec.message();
-            fs::remove(temp, ec);
-            return;
-        }
-        r.ok = true;
+        DataFolder data = DataFolder::Open(folder, true, r.error);
+        r.ok = data.IsOpen() && data.Write(relative, png, r.error);
     });
 }
 

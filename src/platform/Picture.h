@@ -74,11 +74,15 @@ public:
     PictureWorker& operator=(const PictureWorker&) = delete;
 
     std::shared_ptr<PictureJob> Decode(std::string png, PictureLimits limits = {});
-    // A missing file, one too big or one that does not decode: not ok.
-    std::shared_ptr<PictureJob> ReadFile(std::string path, PictureLimits limits = {});
-    // Encodes as PNG and replaces the file whole (a temporary file, then a rename); the folder
-    // is created when missing.
-    std::shared_ptr<PictureJob> WriteFile(std::string path, Picture picture);
+    // The cache file at `relative` ("Game/Game_1.png") inside the data folder `folder`, never
+    // through a link planted on the way (see DataFolder). A missing file, one too big, one
+    // that is not a regular file or one that does not decode: not ok.
+    std::shared_ptr<PictureJob> ReadFile(std::string folder, std::string relative,
+                                         PictureLimits limits = {});
+    // Encodes as PNG and replaces the file whole (a temporary file, then a rename); the
+    // folders on the way are created when missing, and a link there is never followed.
+    std::shared_ptr<PictureJob> WriteFile(std::string folder, std::string relative,
+                                          Picture picture);
 
 private:
     using Work = std::function<void(PictureJob&)>;

@@ -59,11 +59,17 @@ SocketHandler::SocketHandler(const SocketHandler& other)
       adGameName(other.adGameName),
       imageToDisplay(other.imageToDisplay) {}
 
+std::string SocketHandler::CacheName(const std::string& name, int32_t id) {
+    std::string file = name + "_" + std::to_string(id) + ".png";
+    if (!SafeFileName(name) || !SafeFileName(file)) return {};
+    return name + "/" + file;
+}
+
 std::string SocketHandler::CachePath(const std::string& dataDir, const std::string& name,
                                      int32_t id) {
-    std::string file = name + "_" + std::to_string(id) + ".png";
-    if (dataDir.empty() || !SafeFileName(name) || !SafeFileName(file)) return {};
-    return dataDir + "/" + name + "/" + file;
+    std::string relative = CacheName(name, id);
+    if (dataDir.empty() || relative.empty()) return {};
+    return dataDir + "/" + relative;
 }
 
 void SocketHandler::OnCreate() {
@@ -183,7 +189,7 @@ Routine SocketHandler::loadBgImage(ObjectRef target, std::string /*name*/) {
                   "' cannot name a cache file; the picture is not kept");
     std::error_code ec;
     if (!path.empty() && std::filesystem::exists(path, ec)) {
-        auto job = worker->ReadFile(path);
+        auto job = worker->ReadFile(SettingsOf(GetEngine()).dataDir, CacheName(gameName, adId));
         job_ = job;
         co_await Finished(job);
         if (job->ok) {
@@ -233,7 +239,8 @@ Routine SocketHandler::SaveTexture(std::shared_ptr<Picture> texture, std::string
     if (!worker) co_return;
     std::string path = CachePath(SettingsOf(GetEngine()).dataDir, imgName, imgId);
     if (path.empty()) co_return;
-    auto job = worker->WriteFile(path, std::move(*texture));
+    auto job = worker->WriteFile(SettingsOf(GetEngine()).dataDir, CacheName(imgName, imgId),
+                                 std::move(*texture));
     save_ = job;
     co_await Finished(job);
     // The line says it worked only once it did.

@@ -59,6 +59,8 @@ public:
     // The cache file of a promotion under the data folder; empty when the name may not be
     // used as a file name.
     static std::string CachePath(const std::string& dataDir, const std::string& name, int32_t id);
+    // The same inside the data folder: "name/name_id.png" (empty for a name that cannot be one).
+    static std::string CacheName(const std::string& name, int32_t id);
 
 private:
     Routine loadBgImage(ObjectRef target, std::string name);

@@ -5,6 +5,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
+#include <vector>
 #include <thread>
 
 #include "platform/Picture.h"
@@ -65,43 +68,55 @@ TEST(Picture, SizeChecksComeBeforeDecoding) {
     }
 }
 
-TEST(Picture, TheWorkerWritesWholeFilesAndReadsThemBackThroughTheMainQueue) {
-    namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("evolve-picture-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    FakePng codec;
-    std::mutex mutex;
-    std::vector<std::function<void()>> queue;
-    auto post = [&](std::function<void()> t) {
-        std::lock_guard lock(mutex);
-        queue.push_back(std::move(t));
-    };
-    auto await = [&](const std::shared_ptr<PictureJob>& job) {
+// The main-thread queue of a test: jobs post their results here, Await runs them.
+class MainQueue {
+public:
+    MainThreadPost Post() {
+        return [this](std::function<void()> t) {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(t));
+        };
+    }
+    bool Await(const std::shared_ptr<PictureJob>& job) {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         while (!job->done && std::chrono::steady_clock::now() < end) {
             std::vector<std::function<void()>> tasks;
             {
-                std::lock_guard lock(mutex);
-                tasks.swap(queue);
+                std::lock_guard lock(mutex_);
+                tasks.swap(queue_);
             }
             for (auto& t : tasks) t();
             std::this_thread::yield();
         }
         return job->done;
-    };
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::function<void()>> queue_;
+};
+
+TEST(Picture, TheWorkerWritesWholeFilesAndReadsThemBackThroughTheMainQueue) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("evolve-picture-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    FakePng codec;
+    MainQueue main;
+    auto post = main.Post();
+    auto await = [&](const std::shared_ptr<PictureJob>& job) { return main.Await(job); };
     PictureWorker worker(codec, post);
     Picture p{2, 1, {1, 2, 3, 4, 5, 6, 7, 8}};
     std::string file = (dir / "Game" / "Game_1.png").string();
-    auto write = worker.WriteFile(file, p);
+    auto write = worker.WriteFile(dir.string(), "Game/Game_1.png", p);
     EXPECT_FALSE(write->done);  // results land only through the queue
     ASSERT_TRUE(await(write));
     EXPECT_TRUE(write->ok) << write->error;
     EXPECT_FALSE(fs::exists(file + ".part"));
-    auto read = worker.ReadFile(file);
+    auto read = worker.ReadFile(dir.string(), "Game/Game_1.png");
     ASSERT_TRUE(await(read));
     ASSERT_TRUE(read->ok) << read->error;
     EXPECT_EQ(read->picture.rgba, p.rgba);
-    auto missing = worker.ReadFile((dir / "none.png").string());
+    auto missing = worker.ReadFile(dir.string(), "none.png");
     ASSERT_TRUE(await(missing));
     EXPECT_FALSE(missing->ok);
     // A cancelled job never becomes done.
@@ -109,6 +124,36 @@ TEST(Picture, TheWorkerWritesWholeFilesAndReadsThemBackThroughTheMainQueue) {
     cancelled->Cancel();
     EXPECT_FALSE(await(cancelled));
     fs::remove_all(dir);
+}
+
+// A link planted in place of a game's cache folder (or of a cache file) sends nothing outside
+// the data folder: the write and the read are refused, and what lies outside stays as it was.
+TEST(Picture, ACacheFolderOrFilePlantedAsALinkIsNeverWrittenOrReadThrough) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("evolve-picture-link-" + std::to_string(::getpid()));
+    fs::path outside = dir.string() + "-outside";
+    fs::remove_all(dir);
+    fs::remove_all(outside);
+    fs::create_directories(dir / "Other");
+    fs::create_directories(outside);
+    fs::create_symlink(outside, dir / "Game");
+    FakePng codec;
+    std::ofstream(outside / "Other_1.png", std::ios::binary) << FakePng::Make(2, 1);
+    fs::create_symlink(outside / "Other_1.png", dir / "Other" / "Other_1.png");
+    MainQueue main;
+    PictureWorker worker(codec, main.Post());
+
+    auto write = worker.WriteFile(dir.string(), "Game/Game_1.png", Picture{1, 1, {1, 2, 3, 4}});
+    ASSERT_TRUE(main.Await(write));
+    EXPECT_FALSE(write->ok);
+    EXPECT_NE(write->error.find("a link"), std::string::npos) << write->error;
+    EXPECT_FALSE(fs::exists(outside / "Game_1.png"));
+    auto read = worker.ReadFile(dir.string(), "Other/Other_1.png");
+    ASSERT_TRUE(main.Await(read));
+    EXPECT_FALSE(read->ok);
+    EXPECT_NE(read->error.find("a link"), std::string::npos) << read->error;
+    fs::remove_all(dir);
+    fs::remove_all(outside);
 }
 
 }  // namespace
