@@ -136,11 +136,12 @@ int main(int argc, char** argv) {
     Settings fromCommandLine;
     std::vector<std::pair<const SettingKey*, CLI::Option*>> settingOptions;
     for (const SettingKey& key : SettingKeys()) {
-        CLI::Option* option =
-            app.add_option(std::string("--") + key.name, fromCommandLine.*key.field,
-                           std::string("The ") + key.what + " (" +
-                               (key.address ? "URL" : "HOST[:PORT]") + "; empty: off; default '" +
-                               cfg.*key.field + "' or the settings file's " + key.name + ")");
+        const std::string& built = cfg.*key.field;
+        CLI::Option* option = app.add_option(
+            std::string("--") + key.name, fromCommandLine.*key.field,
+            std::string("The ") + key.what + " (" + (key.address ? "URL" : "HOST[:PORT]") +
+                "; empty: off; default " + (built.empty() ? "off" : "'" + built + "'") +
+                " or the settings file's " + key.name + ")");
         settingOptions.emplace_back(&key, option);
     }
     std::string settingsPath = SettingsFilePath();
