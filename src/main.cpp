@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <iostream>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "engine/Art.h"
 #include "engine/Engine.h"
@@ -31,6 +33,7 @@
 #include "platform/ReminderFile.h"
 #include "platform/SystemdNotifications.h"
 #include "platform/Settings.h"
+#include "platform/SettingsFile.h"
 #include "platform/XdgUrlOpener.h"
 #include "scenes/Scenes.h"
 #include "scenes/art/GameArt.h"
@@ -121,9 +124,27 @@ int main(int argc, char** argv) {
                        "' is not a seed: a seed is a whole number from 0 to 18446744073709551615";
             },
             "N in 0 to 18446744073709551615"));
-    app.add_option("--level-server", cfg.levelServer, "Puzzle level server HOST[:PORT]");
-    app.add_option("--promo-server", cfg.promoServer, "Promotion server HOST[:PORT]");
-    app.add_option("--image-base", cfg.imageBase, "Base address of promoted pictures");
+    // The services' addresses and the links: build values, then the settings file, then these.
+    Settings fromCommandLine;
+    std::vector<std::pair<const SettingKey*, CLI::Option*>> settingOptions;
+    for (const SettingKey& key : SettingKeys()) {
+        const std::string& built = cfg.*key.field;
+        CLI::Option* option = app.add_option(
+            std::string("--") + key.name, fromCommandLine.*key.field,
+            std::string("The ") + key.what + " (" + (key.address ? "URL" : "HOST[:PORT]") +
+                "; empty: off; default " + (built.empty() ? "off" : "'" + built + "'") +
+                " or the settings file's " + key.name + ")");
+        settingOptions.emplace_back(&key, option);
+    }
+    std::string settingsPath = SettingsFilePath();
+    app.add_option("--settings", settingsPath,
+                   "The settings file (default $XDG_CONFIG_HOME/evolve/settings.ini or "
+                   "~/.config/evolve/settings.ini): 'key = value' lines with the keys "
+                   "level-server, promo-server, image-base, privacy-url, more-games-url");
+    bool verbose = false;
+    app.add_flag("--verbose", verbose,
+                 "In a window run, show every log line on the terminal, not only warnings and "
+                 "errors (headless runs and --log always get every line)");
     app.add_option("--ads-delay", adsOptions.loadDelay,
                    "Seconds of game time until an ad load finishes (default 1)")
         ->check(CLI::Range(0.0, 3600.0));
@@ -154,6 +175,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (cfg.dataDir.empty()) cfg.dataDir = DefaultDataDir();
+    // A player at a window wants the game, not its chatter; the log file keeps it all.
+    Log::SetTerminalProblemsOnly(!headless && !verbose);
+    for (const std::string& problem : ApplySettingsFile(cfg, settingsPath))
+        Log::Warn("settings: " + problem);
+    for (const auto& [key, option] : settingOptions)
+        if (option->count() > 0) cfg.*key->field = fromCommandLine.*key->field;
+    for (const std::string& line : SwitchedOffLines(cfg)) Log::Info(line);
 
     if (!headless && !DisplayAvailable()) {
         std::cerr << "evolve: no display found (DISPLAY and WAYLAND_DISPLAY are unset); run with "

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "state/LevelRates.h"
+
 namespace evolve {
 
 // The thirty object levels: a board object's level is its tag ("1" .. "30"); level N lies in
@@ -17,7 +19,6 @@ struct LevelInfo {
     const char* vehicle;     // what the level's picture shows
 };
 
-inline constexpr int kLevelCount = 30;
 inline constexpr int kPoolCount = 5;
 inline constexpr int kLevelsPerPool = 6;
 inline constexpr float kPoolSpacing = 13.0f;

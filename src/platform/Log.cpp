@@ -9,12 +9,15 @@ namespace {
 std::mutex gMutex;
 FILE* gFile = nullptr;
 bool gQuiet = false;
+bool gProblemsOnly = false;
 Log::Capture gCapture = nullptr;
 Log::Recorder gRecorder = nullptr;
 
-void Write(std::string_view prefix, std::string_view line) {
+enum class Severity { Plain, Problem };
+
+void Write(Severity severity, std::string_view prefix, std::string_view line) {
     std::lock_guard<std::mutex> lock(gMutex);
-    if (!gQuiet) {
+    if (!gQuiet && (!gProblemsOnly || severity == Severity::Problem)) {
         std::fprintf(stderr, "%.*s%.*s\n", int(prefix.size()), prefix.data(), int(line.size()),
                      line.data());
     }
@@ -44,10 +47,10 @@ void DropPartialCharacter(std::string& s) {
 
 }  // namespace
 
-void Log::Info(std::string_view line) { Write("", line); }
-void Log::Warn(std::string_view line) { Write("warning: ", line); }
-void Log::Error(std::string_view line) { Write("error: ", line); }
-void Log::Debug(std::string_view line) { Write("debug: ", line); }
+void Log::Info(std::string_view line) { Write(Severity::Plain, "", line); }
+void Log::Warn(std::string_view line) { Write(Severity::Problem, "warning: ", line); }
+void Log::Error(std::string_view line) { Write(Severity::Problem, "error: ", line); }
+void Log::Debug(std::string_view line) { Write(Severity::Plain, "debug: ", line); }
 
 bool Log::OpenFile(const std::string& path) {
     std::lock_guard<std::mutex> lock(gMutex);
@@ -65,6 +68,11 @@ void Log::CloseFile() {
 void Log::SetQuiet(bool quiet) {
     std::lock_guard<std::mutex> lock(gMutex);
     gQuiet = quiet;
+}
+
+void Log::SetTerminalProblemsOnly(bool problemsOnly) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gProblemsOnly = problemsOnly;
 }
 
 void Log::SetCapture(Capture capture) {

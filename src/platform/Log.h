@@ -18,6 +18,9 @@ public:
     static void CloseFile();
     // Tests silence stderr; the capture hook still sees every line.
     static void SetQuiet(bool quiet);
+    // Only warnings and errors reach stderr; the file, the capture hook and the recorder still
+    // see every line.
+    static void SetTerminalProblemsOnly(bool problemsOnly);
     using Capture = void (*)(std::string_view line);
     static void SetCapture(Capture capture);
     // Sees every line with its level prefix; the crash capture keeps the last ones for its

@@ -6,10 +6,16 @@
 
 namespace evolve {
 
-// The build settings, as overridden on the command line for development and tests.
+// The level server as built: HOST:7070, or empty when the build switched it off.
+inline std::string BuiltLevelServer() {
+    std::string host = settings::kLevelServer;
+    return host.empty() ? host : host + ":" + std::to_string(settings::kLevelServerPort);
+}
+
+// The build settings, as overridden by the player's settings file and then by the command
+// line. An empty server, picture base or link switches that service off.
 struct Settings {
-    std::string levelServer = std::string(settings::kLevelServer) + ":" +
-                              std::to_string(settings::kLevelServerPort);
+    std::string levelServer = BuiltLevelServer();
     std::string promoServer = settings::kPromoServer;
     std::string imageBase = settings::kImageBase;
     std::string adsAppId = settings::kAdsAppId;

@@ -3,12 +3,24 @@
 #include "engine/Engine.h"
 #include "platform/Http.h"
 #include "platform/Log.h"
+#include "platform/PreferenceStore.h"
 #include "platform/Settings.h"
+#include "puzzle/BuiltInLevels.h"
 #include "puzzle/LevelFeed.h"
+#include "state/PrefKeys.h"
 
 namespace evolve {
 
 void LevelInfoFetcher::OnCreate() {
+    // A first start, or a store that never heard from a level server: the shipped levels, so
+    // that the puzzle plays offline. A server that answers later replaces them.
+    if (!Prefs().HasKey(keys::kLevelCount)) {
+        Log::Info("LevelInfoFetcher: no stored levels; storing the built-in ones");
+        Processjson(std::string(BuiltInLevelFeed()));
+    }
+    // Switched off in the settings (said once at start): no connection attempt at all.
+    const Settings* settings = GetEngine().Service<Settings>();
+    if (settings && settings->levelServer.empty()) return;
     StartRoutine(FetchUrl());
 }
 

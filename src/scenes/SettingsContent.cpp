@@ -6,6 +6,7 @@
 #include "app/SettingsMenu.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
+#include "platform/Settings.h"
 #include "scenes/MainSceneParts.h"
 #include "scenes/Palette.h"
 #include "scenes/UiFactory.h"
@@ -77,10 +78,17 @@ void BuildSettingsContent(Engine& engine, MainSceneContext& ctx) {
                             Call(holder, &SettingsMenu::OnSoundClick));
     menu->musicBtn = Toggle(engine, window, "MusicBtn", 305, sprites::kMusicOn, "Music",
                             Call(holder, &SettingsMenu::OnMusicClick));
-    ui::Button(engine, window, "PrivacyLink", {{0.5f, 1}, {0, -150}, {320, 70}}, "button",
-               "Privacy policy", Call(holder, &SettingsMenu::OnPrivacyClicked), kLink, 26);
-    ui::Button(engine, window, "MoreGamesLink", {{0.5f, 1}, {0, -66}, {320, 70}}, "button",
-               "More games", Call(holder, &SettingsMenu::OnAddGamesClick), kLink, 26);
+    SceneObject* privacy =
+        ui::Button(engine, window, "PrivacyLink", {{0.5f, 1}, {0, -150}, {320, 70}}, "button",
+                   "Privacy policy", Call(holder, &SettingsMenu::OnPrivacyClicked), kLink, 26);
+    SceneObject* moreGames =
+        ui::Button(engine, window, "MoreGamesLink", {{0.5f, 1}, {0, -66}, {320, 70}}, "button",
+                   "More games", Call(holder, &SettingsMenu::OnAddGamesClick), kLink, 26);
+    // A link the settings switch off is not offered at all: a button that opens nothing would
+    // look broken.
+    const Settings settings = engine.Service<Settings>() ? *engine.Service<Settings>() : Settings{};
+    if (settings.privacyUrl.empty()) privacy->SetActive(false);
+    if (settings.moreGamesUrl.empty()) moreGames->SetActive(false);
     panel->SetActive(false);
 
     // Under the top bar's right end, clear of the amounts and of the bottom bar's buttons. Its

@@ -20,7 +20,7 @@ std::string CrashReporter::Message(const std::string& timeText, const std::strin
 
 void CrashReporter::OnCreate() {
     ws = ConnectPromotionStream(*this);
-    if (!ws) {
+    if (!ws && !PromotionServerOff(GetEngine())) {
         Log::Warn("CrashReporter: no WebSocket client; crash reports wait for a later run");
     }
     Prefs().SetString(keys::kLastReportTime, GetEngine().Wall().NowText());

@@ -20,11 +20,16 @@ inline const Settings& SettingsOf(const Engine& engine) {
 // Opens the promotion server's stream for a component with the four handlers
 // OnOpenHandler, OnMessageHandler, OnCloseHandler and OnErrorHandler. The events reach the
 // component only while it lives (they come through the main-thread queue, possibly after it
-// has gone). Null where the run has no WebSocket client.
+// has gone). Null where the run has no WebSocket client or the settings switch the promotion
+// server off (PromotionServerOff tells the two apart).
+inline bool PromotionServerOff(const Engine& engine) {
+    return SettingsOf(engine).promoServer.empty();
+}
+
 template <class T>
 std::unique_ptr<WebSocketConnection> ConnectPromotionStream(T& component) {
     WebSocketClient* client = component.GetEngine().template Service<WebSocketClient>();
-    if (!client) return nullptr;
+    if (!client || PromotionServerOff(component.GetEngine())) return nullptr;
     ObjectRef self = component.Object().Ref();
     WebSocketHandlers handlers;
     handlers.onOpen = [self] {

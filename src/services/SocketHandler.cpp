@@ -77,7 +77,8 @@ void SocketHandler::OnCreate() {
     if (!prefs.HasKey(keys::kTimeSpentInGame)) prefs.SetInt(keys::kTimeSpentInGame, 0);
     timeInGame = float(GetEngine().Time().time);
     ws = ConnectPromotionStream(*this);
-    if (!ws) {
+    // Switched off in the settings: said once at start, and the panel never shows.
+    if (!ws && !PromotionServerOff(GetEngine())) {
         Log::Warn("SocketHandler: no WebSocket client; no promotion in this run");
     }
     Log::Info("time spent:" + std::to_string(prefs.GetInt(keys::kTimeSpentInGame)));
@@ -126,9 +127,12 @@ void SocketHandler::ShowAd(std::string_view message) {
     }
     adId = id;
     gameName = std::string(pieces[1]);
-    gameImageUrl = pieces[2].find("http") != std::string_view::npos
-                       ? std::string(pieces[2])
-                       : SettingsOf(GetEngine()).imageBase + std::string(pieces[2]);
+    // With no picture base, a bare picture name has nowhere to come from: no download.
+    const std::string& imageBase = SettingsOf(GetEngine()).imageBase;
+    if (pieces[2].find("http") != std::string_view::npos)
+        gameImageUrl = std::string(pieces[2]);
+    else
+        gameImageUrl = imageBase.empty() ? std::string() : imageBase + std::string(pieces[2]);
     gameUrl = std::string(pieces[3]);
     startCorout = true;
     oneTimer = true;
@@ -200,6 +204,7 @@ Routine SocketHandler::loadBgImage(ObjectRef target, std::string /*name*/) {
         Log::Warn("SocketHandler: cached picture " + path + " is unusable (" + job->error +
                   "); downloading it again");
     }
+    if (gameImageUrl.empty()) co_return;  // no picture base: said once at start
     if (!HttpAddress(gameImageUrl)) {
         Log::Warn("SocketHandler: picture address '" + Log::Sanitize(gameImageUrl, 128) +
                   "' is not http or https; no picture");

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "economy/Levels.h"
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
+#include "state/LevelRates.h"
 #include "state/PrefKeys.h"
 
 namespace evolve {
@@ -33,7 +33,8 @@ void WriteFirstLaunchDefaults(PreferenceStore& s) {
     DefaultInt(s, keys::kSound, 1);
     DefaultInt(s, keys::kMusic, 1);
     for (int n = 1; n <= 28; ++n) DefaultInt(s, keys::Purchased(n), 0);
-    for (int n = 1; n <= kLevelCount; ++n) DefaultInt(s, keys::Cps(n), Level(n).coinsPerSecond);
+    for (int n = 1; n <= kLevelCount; ++n)
+        DefaultInt(s, keys::Cps(n), kFirstLaunchCps[size_t(n - 1)]);
     DefaultInt(s, keys::kManagerWorked, 1);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Audio.h"
@@ -48,7 +49,7 @@ struct SettingsWorld : TestWorld {
     RecordingAudio audio;
     Settings settings;
 
-    SettingsWorld() {
+    explicit SettingsWorld(Settings given = {}) : settings(std::move(given)) {
         WriteFirstLaunchDefaults(prefs);
         engine.SetAudio(&audio);
         engine.SetService(&settings);
@@ -161,6 +162,23 @@ TEST(SettingsMenuTest, LinksOpenTheirSettingsAddresses) {
     ASSERT_TRUE(w.Click("MoreGamesLink"));
     EXPECT_EQ(opener.opened, (std::vector<std::string>{"https://example.org/privacy",
                                                        "http://example.org/games?from=evolve"}));
+}
+
+// An empty address switches its link off: the button is not offered, the other one stays.
+TEST(SettingsMenuTest, ALinkWithAnEmptyAddressIsHidden) {
+    for (bool privacyOff : {true, false}) {
+        SCOPED_TRACE(privacyOff ? "privacy off" : "more games off");
+        Settings given;
+        (privacyOff ? given.privacyUrl : given.moreGamesUrl) = "";
+        SettingsWorld w(given);
+        RecordingOpener opener;
+        w.engine.SetService<UrlOpener>(&opener);
+        w.Open();
+        EXPECT_EQ(w.Click("PrivacyLink"), !privacyOff);
+        EXPECT_EQ(w.Click("MoreGamesLink"), privacyOff);
+        EXPECT_EQ(opener.opened,
+                  (std::vector<std::string>{privacyOff ? given.moreGamesUrl : given.privacyUrl}));
+    }
 }
 
 TEST(SettingsMenuTest, ALinkThatIsNotHttpOpensNothingAndLogsOneLine) {

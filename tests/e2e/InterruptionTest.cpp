@@ -37,8 +37,8 @@ public:
         std::ofstream(dir.File("run.txt")) << script;
         std::string cmd = std::string("exec ") + EVOLVE_BINARY + (windowed ? "" : " --headless") +
                           " --seed 7 --data-dir " + dir.Path() + " --script " +
-                          dir.File("run.txt") + " >" + dir.File("run-out.txt") + " 2>" +
-                          dir.File("run-err.txt");
+                          dir.File("run.txt") + " --log " + dir.File("run-log.txt") + " >" +
+                          dir.File("run-out.txt") + " 2>" + dir.File("run-err.txt");
         pid_ = fork();
         if (pid_ == 0) {
             if (windowed) {
@@ -82,6 +82,7 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     }
     std::string Err() const { return Slurp(dir_.File("run-err.txt")); }
+    std::string LogFile() const { return Slurp(dir_.File("run-log.txt")); }
 
 private:
     const DataDir& dir_;
@@ -108,9 +109,11 @@ TEST(Interruption, QuitSignalsRunTheQuitSequenceInBothFrontEnds) {
             ASSERT_TRUE(game.WaitFor(dir.File("up.json"))) << game.Err();
             game.Signal(signal);
             EXPECT_EQ(game.Wait(), 0) << game.Err();
-            EXPECT_NE(game.Err().find(std::string("received ") + name + ": saving and quitting"),
-                      std::string::npos)
-                << game.Err();
+            // Every line reaches the log file; a window run shows a player only problems on
+            // the terminal, a headless one shows every line.
+            const std::string line = std::string("received ") + name + ": saving and quitting";
+            EXPECT_NE(game.LogFile().find(line), std::string::npos) << game.LogFile();
+            EXPECT_EQ(game.Err().find(line) != std::string::npos, !windowed) << game.Err();
             // Focus lost, pause, quit: the time of leaving is stamped and flushed.
             auto prefs = ReadPrefs(dir);
             ASSERT_EQ(prefs.count("quitDt"), 1u);

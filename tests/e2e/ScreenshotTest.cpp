@@ -111,15 +111,20 @@ TEST(Window, AWindowedRunQuitsThroughTheQuitSequenceAndStoresEverything) {
     // Nor a user manager: a windowed run would otherwise leave a week of real reminders on
     // the desktop of whoever runs the tests.
     EnvVar runtime("XDG_RUNTIME_DIR", dir.Path().c_str());
-    Result r = RunEvolve("--data-dir " + dir.Path() + " --seconds 0.5",
-                         "wait 0.2\nscreenshot " + dir.File("window.png") + "\n");
+    Result r = RunEvolve(
+        "--data-dir " + dir.Path() + " --seconds 0.5 --log " + dir.File("log.txt"),
+        "wait 0.2\nscreenshot " + dir.File("window.png") + "\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::ifstream logFile(dir.File("log.txt"));
+    const std::string log(std::istreambuf_iterator<char>(logFile), {});
     EXPECT_EQ(ReadPrefs(dir).size(), 70u);  // the defaults, flushed on the way out
     ExpectSceneDrawn(ReadPicture(dir.File("window.png")));
 
     // The reminders: recorded, with one line saying that no timers were made, and the icon
-    // the desktop's notifications show written beside them.
-    EXPECT_NE(r.err.find("no systemd user manager is running"), std::string::npos) << r.err;
+    // the desktop's notifications show written beside them. A window run keeps such lines
+    // for the log file: its terminal shows a player only warnings and errors.
+    EXPECT_NE(log.find("no systemd user manager is running"), std::string::npos) << log;
+    EXPECT_EQ(r.err.find("no systemd user manager is running"), std::string::npos) << r.err;
     Result list = RunEvolve("--data-dir " + dir.Path() + " --reminders");
     EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 7) << list.out;
     PngImage icon = ReadPicture(dir.File("icon.png"));

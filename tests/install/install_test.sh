@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the game into a staging folder the way a package does (DESTDIR, prefix /usr) and
-# runs the installed binary headless from an unrelated folder.
+# runs the installed binaries headless from an unrelated folder.
 #   install_test.sh BUILD_DIR STAGE_DIR
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 build="$1"
 stage="$2"
 rm -rf "$stage"
@@ -10,7 +11,7 @@ DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
 
 usr="$stage/usr"
 app=games.evolve.Evolve
-for f in bin/evolve \
+for f in bin/evolve bin/evolve-devserver \
          share/applications/$app.desktop \
          share/metainfo/$app.metainfo.xml \
          share/icons/hicolor/scalable/apps/$app.svg \
@@ -35,4 +36,7 @@ cd "$run"
 # The main scene ran and saved its board at quit.
 count=$(sqlite3 "$run/save/prefs.sqlite3" "select count(*) from prefs where key like 'objectCount%'")
 [ "$count" -ge 30 ] || { echo "install: the main scene saved no board ($count counts)"; exit 1; }
+# Played as a player of the package plays it: offline, then with their own servers. This
+# build's defaults point at the local servers, the package's have them off.
+"$here/installed_game_check.sh" "$usr/bin" --servers-on-by-default
 echo "install: ok"

@@ -1,5 +1,11 @@
 // Text from peers on its way into the log: capped in length, control characters replaced.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "platform/Log.h"
 #include "support/LogCapture.h"
@@ -45,6 +51,28 @@ TEST(Log, CaptureSeesEveryLevel) {
     Log::Error("three");
     Log::SetQuiet(false);
     EXPECT_EQ(capture.Lines(), (std::vector<std::string>{"one", "two", "three"}));
+}
+
+// A window run shows a player only what went wrong; the log file still gets every line.
+TEST(Log, TheTerminalCanShowOnlyProblemsWhileTheFileGetsEverything) {
+    std::string path = ::testing::TempDir() + "evolve-log-" + std::to_string(::getpid()) + ".txt";
+    std::remove(path.c_str());
+    ASSERT_TRUE(Log::OpenFile(path));
+    Log::SetTerminalProblemsOnly(true);
+    ::testing::internal::CaptureStderr();
+    Log::Info("pieces3");
+    Log::Debug("detail");
+    Log::Warn("two");
+    Log::Error("three");
+    std::string terminal = ::testing::internal::GetCapturedStderr();
+    Log::SetTerminalProblemsOnly(false);
+    Log::CloseFile();
+    EXPECT_EQ(terminal, "warning: two\nerror: three\n");
+    std::ifstream in(path);
+    std::stringstream file;
+    file << in.rdbuf();
+    EXPECT_EQ(file.str(), "pieces3\ndebug: detail\nwarning: two\nerror: three\n");
+    std::remove(path.c_str());
 }
 
 }  // namespace

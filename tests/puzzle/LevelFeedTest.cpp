@@ -2,10 +2,13 @@
 // of the feed are kept, and the fetcher downloads once per creation through the HTTP client.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "FakeHttp.h"
 #include "platform/Settings.h"
+#include "puzzle/BuiltInLevels.h"
 #include "puzzle/LevelFeed.h"
 #include "puzzle/LevelInfoFetcher.h"
 #include "support/LogCapture.h"
@@ -13,6 +16,8 @@
 
 namespace evolve::test {
 namespace {
+
+constexpr int kBuiltInLevels = 20;  // data/levels.json
 
 // Two levels, the second with two pieces: every key of the layout appears.
 constexpr const char* kGoodFeed = R"([
@@ -33,7 +38,9 @@ std::vector<std::pair<std::string, PreferenceStore::Value>> Entries(const Prefer
 struct FeedWorld : TestWorld {
     LevelInfoFetcher* fetcher = nullptr;
     FeedWorld() {
-        // No HTTP client here: the component must not fetch, only process.
+        // No HTTP client here: the component must not fetch, only process. The store has
+        // heard from a server before, so the built-in levels stay out of it.
+        prefs.SetInt("levelcount", 0);
         fetcher = engine.CreateObject("LevelInfoFetcher")->AddComponent<LevelInfoFetcher>();
         Frame();
     }
@@ -190,10 +197,12 @@ TEST(LevelInfoFetcher, FetchesTheLevelServersApiOnceAndStoresTheAnswer) {
     ASSERT_EQ(w.http.calls.size(), 1u);
     EXPECT_EQ(w.http.calls[0].url, "http://127.0.0.1:45678/api");
     EXPECT_EQ(w.http.calls[0].options.maxBodyBytes, size_t(1) << 20);
-    EXPECT_FALSE(w.prefs.HasKey("levelcount"));  // nothing until the answer
+    // The built-in levels until the answer, which replaces them.
+    EXPECT_EQ(w.prefs.GetInt("levelcount"), kBuiltInLevels);
     w.http.Answer(0, FakeHttp::Body(kGoodFeed));
     w.Frame();
     EXPECT_EQ(w.prefs.GetInt("levelcount"), 2);
+    EXPECT_EQ(w.prefs.GetString("level0id"), "Start");
 }
 
 TEST(LevelInfoFetcher, AFailedDownloadLogsOneErrorLineAndKeepsTheStoredFeed) {
@@ -218,17 +227,66 @@ TEST(LevelInfoFetcher, LeavingTheSceneCancelsTheDownloadAndDropsItsAnswer) {
     EXPECT_TRUE(w.http.calls[0].request->cancelled);
     w.http.Answer(0, FakeHttp::Body(kGoodFeed));
     w.Frames(2);
-    EXPECT_FALSE(w.prefs.HasKey("levelcount"));
+    EXPECT_EQ(w.prefs.GetInt("levelcount"), kBuiltInLevels);
 }
 
 TEST(LevelInfoFetcher, WithoutAnHttpClientItSaysSoOnceAndStoresNothing) {
     TestWorld w;
+    w.prefs.SetInt("levelcount", 3);
     LogCapture log;
     w.engine.CreateObject("LevelInfoFetcher")->AddComponent<LevelInfoFetcher>();
     w.Frames(3);
     EXPECT_EQ(log.Lines().size(), 1u);
     EXPECT_TRUE(log.Contains({"no HTTP client"}));
-    EXPECT_EQ(w.prefs.Size(), 0u);
+    EXPECT_EQ(w.prefs.Size(), 1u);
+}
+
+// The shipped levels are built in: a store with no levels gets them, so the puzzle plays
+// with no level server; a store that holds levels (even none, as a server may send) keeps
+// them; a level server switched off is never asked.
+struct BuiltInCase {
+    const char* name;
+    int storedCount;  // -1: no "levelcount" key
+    const char* levelServer;
+    int expectedCount;
+    size_t expectedCalls;
+};
+
+class BuiltInLevels : public ::testing::TestWithParam<BuiltInCase> {};
+
+TEST_P(BuiltInLevels, AreStoredOnlyWhenTheStoreHoldsNoLevels) {
+    const BuiltInCase& c = GetParam();
+    FetchWorld w;
+    w.settings.levelServer = c.levelServer;
+    if (c.storedCount >= 0) w.prefs.SetInt("levelcount", c.storedCount);
+    w.Fetcher();
+    w.Frames(3);
+    EXPECT_EQ(w.prefs.GetInt("levelcount"), c.expectedCount);
+    EXPECT_EQ(w.http.calls.size(), c.expectedCalls);
+    if (c.expectedCount == kBuiltInLevels) {
+        EXPECT_EQ(w.prefs.GetString("level0id"), "First Steps");
+        EXPECT_EQ(w.prefs.GetString("level19id"), "The Great Hive");
+        EXPECT_EQ(w.prefs.GetInt("level19level"), 20);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LevelInfoFetcher, BuiltInLevels,
+    ::testing::Values(BuiltInCase{"FirstStartServerOff", -1, "", kBuiltInLevels, 0},
+                      BuiltInCase{"FirstStartServerSet", -1, "127.0.0.1:45678", kBuiltInLevels, 1},
+                      BuiltInCase{"StoredLevelsServerOff", 4, "", 4, 0},
+                      BuiltInCase{"AnEmptyFeedIsKept", 0, "127.0.0.1:45678", 0, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LevelInfoFetcher, TheBuiltInFeedIsTheShippedFileAndPassesTheChecks) {
+    std::ifstream in(std::string(EVOLVE_SOURCE_DIR) + "/data/levels.json", std::ios::binary);
+    std::stringstream file;
+    file << in.rdbuf();
+    EXPECT_EQ(BuiltInLevelFeed(), file.str());
+    std::string error;
+    auto levels = ParseLevelFeed(BuiltInLevelFeed(), error);
+    ASSERT_TRUE(levels) << error;
+    EXPECT_EQ(levels->size(), size_t(kBuiltInLevels));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "OnlineFakes.h"
 #include "platform/Clock.h"
+#include "platform/Settings.h"
 #include "services/CrashReporter.h"
 #include "support/LogCapture.h"
 #include "support/TestWorld.h"
@@ -33,6 +34,21 @@ struct CrashWorld : TestWorld {
         return *ws.lines.back();
     }
 };
+
+// No promotion server in the settings: no connection, no line of its own, and the reports
+// wait for a run that has one.
+TEST(CrashReporter, APromotionServerSwitchedOffIsNeverAskedAndTheReportsWait) {
+    CrashWorld w;
+    Settings settings;
+    settings.promoServer = "";
+    w.engine.SetService(&settings);
+    LogCapture log;
+    w.engine.CreateObject("OnlineServices")->AddComponent<CrashReporter>();
+    w.Frames(3);
+    EXPECT_TRUE(w.ws.lines.empty());
+    EXPECT_TRUE(log.Lines().empty());
+    EXPECT_TRUE(w.store.marked.empty());
+}
 
 TEST(CrashReporter, EveryServerMessageGetsOneIdentification) {
     CrashWorld w;

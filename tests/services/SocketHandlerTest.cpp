@@ -37,12 +37,13 @@ struct PromoWorld : TestWorld {
     SceneObject* name = nullptr;
     SceneObject* picture = nullptr;
 
-    explicit PromoWorld(const std::string& dataDir, int playTime = 0) {
+    explicit PromoWorld(const std::string& dataDir, int playTime = 0,
+                        const char* promoServer = "127.0.0.1:7999", const char* imageBase = kBase) {
         SocketHandler::gameName = SocketHandler::gameUrl = SocketHandler::gameImageUrl = "";
         SocketHandler::adId = -1;
         settings.dataDir = dataDir;
-        settings.imageBase = kBase;
-        settings.promoServer = "127.0.0.1:7999";
+        settings.imageBase = imageBase;
+        settings.promoServer = promoServer;
         engine.SetService(&settings);
         engine.SetService<WebSocketClient>(&ws);
         engine.SetService<HttpClient>(&http);
@@ -278,6 +279,30 @@ TEST(SocketHandler, OnlyHttpPicturesAreFetchedAndTheYesButtonOpensTheAddress) {
     w.S().OnYesClicked();
     ASSERT_EQ(w.opener.opened.size(), 1u);
     EXPECT_EQ(w.opener.opened[0], "https://store.example/game");
+}
+
+// Switched off in the settings: the start of the run says so once; here nothing is asked,
+// nothing is said and the panel never shows.
+TEST(SocketHandler, APromotionServerSwitchedOffIsNeverAskedAndTheComponentSaysNothing) {
+    TempDir dir;
+    LogCapture log;
+    PromoWorld w(dir.Path(), 400, "");
+    w.Frames(3);
+    EXPECT_TRUE(w.ws.lines.empty());
+    EXPECT_FALSE(log.Contains({"WebSocket"}));
+    EXPECT_FALSE(w.panel->ActiveSelf());
+}
+
+TEST(SocketHandler, WithNoPictureBaseABarePictureNameIsNotFetched) {
+    TempDir dir;
+    PromoWorld w(dir.Path(), 400, "127.0.0.1:7999", "");
+    LogCapture log;
+    w.Promote("4@Game@game.png@https://store.example/game");
+    w.Frames(3);
+    EXPECT_EQ(SocketHandler::gameName, "Game");
+    EXPECT_TRUE(w.panel->ActiveSelf());  // the promotion shows, without its picture
+    EXPECT_TRUE(w.http.asked.empty());
+    EXPECT_FALSE(log.Contains({"not http or https"}));
 }
 
 TEST(SocketHandler, PeerTextIsLoggedCappedAndWithoutControlCharacters) {

@@ -7,6 +7,7 @@
 #include <boost/beast.hpp>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <utility>  // before Asio: Boost 1.74 with g++ 12 in C++20
 
 #include "PngMaker.h"
+#include "platform/DataFiles.h"
 #include "platform/Log.h"
 
 namespace {
@@ -413,17 +415,35 @@ bool Listen(tcp::acceptor& acceptor, int port, const char* side) {
     return true;
 }
 
-// The server's own folder in the build tree, where scripts/devserver keeps its pid and log;
-// never the game's data folder.
+bool Installed() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return !ec && fs::is_directory(exe.parent_path().parent_path() / "share" / "evolve", ec);
+}
+
+// Run from a build: the server's own folder in the build tree, where scripts/devserver keeps
+// its pid and log. Installed: a folder of its own in the user's data folder. Never the game's
+// data folder.
 std::string DefaultCrashDir() {
-    return std::string(EVOLVE_BUILD_DIR) + "/devserver/crashes";
+    if (!Installed()) return std::string(EVOLVE_BUILD_DIR) + "/devserver/crashes";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return (fs::path(xdg) / "evolve-devserver" / "crashes").string();
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return (fs::path(home) / ".local/share/evolve-devserver/crashes").string();
+    return "evolve-devserver-crashes";
+}
+
+// The game's read-only files: share/evolve when installed, else the source tree's data/.
+std::string DefaultData() {
+    std::string root = evolve::DataRoot();
+    return root.empty() ? std::string(EVOLVE_SOURCE_DIR) + "/data" : root;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Config cfg;
-    std::string data = std::string(EVOLVE_SOURCE_DIR) + "/data";
+    std::string data = DefaultData();
     std::vector<std::string> modes;
     CLI::App app{
         "Evolve's local development server, on 127.0.0.1 only. Level side: GET /api answers "
@@ -431,13 +451,14 @@ int main(int argc, char** argv) {
         "message and stores crash reports; GET /images/NAME serves data/images/. Once both "
         "ports are bound it prints \"level-port N\" and \"promo-port N\" on stdout, one line "
         "each."};
-    app.add_option("--data", data, "The game's data folder (levels, promotion, images)");
+    app.add_option("--data", data,
+                   "The game's data folder (levels, promotion, images; default " + data + ")");
     app.add_option("--levels", cfg.levelsFile, "The levels file (default DATA/levels.json)");
     app.add_option("--promotion", cfg.promotionFile,
                    "The promotion message file (default DATA/promotion.txt)");
     app.add_option("--crash-dir", cfg.crashDir,
-                   "Where crash reports are stored, one file each (default "
-                   "BUILD/devserver/crashes)");
+                   "Where crash reports are stored, one file each (default " +
+                       DefaultCrashDir() + ")");
     app.add_option("--port", cfg.port, "Level side port (0: any free one)")
         ->check(CLI::Range(0, 65535));
     app.add_option("--promo-port", cfg.promoPort, "Promotion side port (0: any free one)")
