@@ -1,4 +1,4 @@
-// Promoted pictures come from a server and from the cache folder: any bytes either decode
+// Promoted pictures (PNG or JPEG) come from a server and from the cache folder: any bytes either decode
 // within the picture limits (and encode and decode again to the same pixels) or are refused
 // with a reason, and reading them as a cache file gives the same answer as decoding them.
 // The mutator repairs chunk checksums, so changed PNGs get past the decoder's first check.
@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(picture.width >= 1 && picture.width <= limits.maxSide);
         Check(picture.height >= 1 && picture.height <= limits.maxSide);
         Check(picture.rgba.size() == size_t(picture.width) * size_t(picture.height) * 4);
-        auto sides = PngSides(bytes);
+        auto sides = PictureSides(bytes);
         Check(sides && sides->first == picture.width && sides->second == picture.height);
         // What the cache writes reads back as the same picture.
         std::string png, why;

@@ -229,6 +229,7 @@ int main(int argc, char** argv) {
     engine.SetService(&art);
     // The house ads: their logic lives here, their view in the main scene.
     adsOptions.seed = actualSeed;
+    adsOptions.gameTime = [&engine] { return engine.Time().time; };
     HouseAds houseAds(adsOptions);
     engine.SetService<ads::AdsService>(&houseAds);
     engine.SetService(&houseAds);

@@ -423,7 +423,8 @@ void Engine::ComponentSwitchedOn(Component* c) {
     }
 }
 
-void Engine::RunCreationHooks() {
+bool Engine::RunCreationHooks() {
+    bool ran = false;
     // Components created by creation hooks start in this same step.
     while (!pendingCreate_.empty()) {
         std::vector<Pending> batch;
@@ -441,12 +442,14 @@ void Engine::RunCreationHooks() {
                 c->created_ = true;
                 StructureChanged();
                 c->OnCreate();
+                ran = true;
             } else if (!wantsFocus) {
                 continue;
             }
             if (focused_ && c->enabled_ && !o->destroyed_) c->OnFocus(true);
         }
     }
+    return ran;
 }
 
 // --- the frame ------------------------------------------------------------------------------
@@ -589,7 +592,9 @@ void Engine::RunFrameSteps(double frameTime) {
 
     input_.Sample();
     ui_.Route();
-    RunCreationHooks();
+    // A new scene's hooks run here, in its first frame, and change what lies under a press
+    // that began in it (they hide the panels the scene is built with).
+    if (RunCreationHooks()) ui_.DecidePressAgain();
 
     fixedAccumulator_ += dt;
     int steps = 0;

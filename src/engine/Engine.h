@@ -190,7 +190,8 @@ private:
     void MarkDestroyed(SceneObject* o);
     void QueueCreate(Component* c);
     void ComponentSwitchedOn(Component* c);
-    void RunCreationHooks();
+    // True when a creation hook ran.
+    bool RunCreationHooks();
     void RunFrameSteps(double frameTime);
     // Anything that may change which components get hooks, or in which order.
     void StructureChanged() { ++structureVersion_; }

@@ -107,7 +107,7 @@ ads::RewardBasedVideoAd& HouseAds::RewardBasedVideo() {
 void HouseAds::StartLoad(Load& load) {
     load.pending = true;
     load.loaded = false;
-    load.readyAt = now_ + options_.loadDelay;
+    load.readyAt = (options_.gameTime ? options_.gameTime() : now_) + options_.loadDelay;
     // The roll happens at the request, so the same requests in the same order fill the same.
     if (options_.fillRate >= 1)
         load.fills = true;

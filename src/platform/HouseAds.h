@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,10 @@ struct HouseAdsOptions {
     double fillRate = 1;         // share of loads that fill: 1 always, 0 never
     double rewardedSeconds = 5;  // the rewarded video's countdown
     uint64_t seed = 1;           // which loads fill, when the rate is between 0 and 1
+    // The game time now. A load's delay counts from its request, and a request may come
+    // while no view updates the service (the first frame of a main scene made after a visit
+    // to the puzzle); without it the time of the last update stands in.
+    std::function<double()> gameTime = nullptr;
 };
 
 // What the house ads have on screen now; the scene's view draws it. A creative number says

@@ -28,15 +28,71 @@ std::optional<std::pair<int, int>> PngSides(std::string_view bytes) {
     return std::make_pair(int(w), int(h));
 }
 
+std::optional<std::pair<int, int>> JpegSides(std::string_view bytes) {
+    auto byte = [&](size_t at) { return static_cast<unsigned char>(bytes[at]); };
+    if (bytes.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8) return std::nullopt;
+    std::optional<std::pair<int, int>> sides;
+    int scans = 0;
+    size_t at = 2;
+    while (at + 2 <= bytes.size()) {
+        if (byte(at) != 0xFF) return std::nullopt;
+        unsigned char marker = byte(at + 1);
+        if (marker == 0xFF) {  // fill byte before a marker
+            ++at;
+            continue;
+        }
+        if (marker == 0xD9) {  // end of image
+            if (!sides || scans == 0) return std::nullopt;
+            return sides;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // no length
+            at += 2;
+            continue;
+        }
+        if (at + 4 > bytes.size()) return std::nullopt;
+        size_t length = size_t(byte(at + 2)) << 8 | byte(at + 3);
+        if (length < 2 || length > bytes.size() - at - 2) return std::nullopt;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
+                           marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (sides || length < 8) return std::nullopt;  // one frame per picture
+            int h = int(byte(at + 5)) << 8 | byte(at + 6);
+            int w = int(byte(at + 7)) << 8 | byte(at + 8);
+            if (w == 0 || h == 0) return std::nullopt;
+            sides = std::make_pair(w, h);
+        }
+        at += 2 + length;
+        if (marker != 0xDA) continue;
+        // A scan: its coded data runs to the next marker that is not a stuffed 0xFF00 or a
+        // restart marker.
+        if (!sides || ++scans > JpegLimits::kMaxScans) return std::nullopt;
+        while (at + 1 < bytes.size()) {
+            if (byte(at) == 0xFF) {
+                unsigned char next = byte(at + 1);
+                if (next != 0x00 && !(next >= 0xD0 && next <= 0xD7)) break;
+                at += 2;
+            } else {
+                ++at;
+            }
+        }
+    }
+    return std::nullopt;  // no end marker
+}
+
+std::optional<std::pair<int, int>> PictureSides(std::string_view bytes) {
+    if (auto png = PngSides(bytes)) return png;
+    return JpegSides(bytes);
+}
+
 bool DecodeBounded(const PngCodec& codec, std::string_view png, const PictureLimits& limits,
                    Picture& out, std::string& error) {
     if (png.size() > limits.maxBytes) {
         error = "picture of " + std::to_string(png.size()) + " bytes is over the limit";
         return false;
     }
-    auto sides = PngSides(png);
+    auto sides = PictureSides(png);
     if (!sides) {
-        error = "not a PNG picture";
+        error = "not a PNG or JPEG picture";
         return false;
     }
     if (sides->first > limits.maxSide || sides->second > limits.maxSide) {

@@ -31,8 +31,8 @@ struct PictureLimits {
     int maxSide = 2048;
 };
 
-// PNG encoding and decoding. The front end provides it (SDL_image); calls may come from any
-// thread.
+// Picture decoding (PNG and JPEG) and PNG encoding. The front end provides it (SDL_image);
+// calls may come from any thread.
 class PngCodec {
 public:
     virtual ~PngCodec() = default;
@@ -42,6 +42,18 @@ public:
 
 // The sides a PNG's header claims, read without decoding; nothing when it is no PNG.
 std::optional<std::pair<int, int>> PngSides(std::string_view bytes);
+
+// What a JPEG may hold at most before it is decoded: a progressive picture is decoded once
+// per scan, so thousands of tiny scans would cost seconds for a small picture.
+struct JpegLimits {
+    static constexpr int kMaxScans = 64;
+};
+// The sides of a JPEG whose segments all lie whole inside the bytes, from the start marker
+// to the end marker, with its frame header before its first scan and at most kMaxScans scans;
+// nothing for anything else. Read without decoding.
+std::optional<std::pair<int, int>> JpegSides(std::string_view bytes);
+// PNG or JPEG, whichever the bytes are.
+std::optional<std::pair<int, int>> PictureSides(std::string_view bytes);
 
 // Decodes only what fits the limits: the header is checked before any pixel is made, so a
 // huge picture costs nothing.

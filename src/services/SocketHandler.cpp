@@ -12,6 +12,7 @@
 #include "engine/ui/Ui.h"
 #include "platform/Http.h"
 #include "platform/Log.h"
+#include "platform/PeerText.h"
 #include "platform/Picture.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Settings.h"
@@ -141,7 +142,8 @@ void SocketHandler::ShowAd(std::string_view message) {
 void SocketHandler::OnFrame() {
     if (oneTimer && Prefs().GetInt(keys::kTimeSpentInGame) > kMinPlaySeconds) {
         oneTimer = false;
-        if (Text* t = adGameName.Get<Text>()) t->SetText(gameName);
+        if (Text* t = adGameName.Get<Text>())
+            t->SetText(DrawableText(gameName, kMaxDrawnNameCharacters));
         if (SceneObject* panel = adContainer.Get()) panel->SetActive(true);
     }
     if (startCorout) {

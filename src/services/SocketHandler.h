@@ -22,6 +22,9 @@ class SocketHandler : public Component {
     EVOLVE_COMPONENT(SocketHandler)
 public:
     static constexpr int kMinPlaySeconds = 300;  // the panel shows above this
+    // The panel draws at most this much of the promoted game's name: its width fits some
+    // thirty, and a long name from the server would cost memory and time to draw.
+    static constexpr size_t kMaxDrawnNameCharacters = 48;
 
     std::unique_ptr<WebSocketConnection> ws;
     float timeInGame = 0;  // game time at the last focus gain

@@ -57,6 +57,30 @@ TEST(HouseAds, LoadsFinishAfterTheDelayOfGameTime) {
     EXPECT_FALSE(ads.Screen().banner);
 }
 
+TEST(HouseAds, TheDelayCountsFromTheRequestEvenAfterAStretchWithoutUpdates) {
+    // The main scene's view updates the service; a puzzle visit of 30 s has none, and the
+    // new main scene asks for its ads before its view's first update.
+    double now = 10;
+    HouseAds ads({.loadDelay = 1.5, .gameTime = [&now] { return now; }});
+    ads.Update(now);
+    now = 40;
+    auto banner = ads.CreateBanner("b", ads.StandardBanner(), ads::AdPosition::Bottom);
+    auto inter = ads.CreateInterstitial("i");
+    banner->LoadAd({});
+    inter->LoadAd({});
+    ads.RewardBasedVideo().LoadAd({}, "v");
+    for (double t : {40.0, 41.4}) {
+        ads.Update(t);
+        EXPECT_FALSE(ads.Screen().banner) << t;
+        EXPECT_FALSE(inter->IsLoaded()) << t;
+        EXPECT_FALSE(ads.RewardBasedVideo().IsLoaded()) << t;
+    }
+    ads.Update(41.5);
+    EXPECT_TRUE(ads.Screen().banner);
+    EXPECT_TRUE(inter->IsLoaded());
+    EXPECT_TRUE(ads.RewardBasedVideo().IsLoaded());
+}
+
 TEST(HouseAds, TheFillRateDecidesWhichLoadsFillTheSameForTheSameSeed) {
     auto run = [](double fill, uint64_t seed) {
         HouseAds ads({.loadDelay = 0, .fillRate = fill, .seed = seed});

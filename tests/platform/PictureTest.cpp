@@ -68,6 +68,68 @@ TEST(Picture, SizeChecksComeBeforeDecoding) {
     }
 }
 
+// A JPEG's layout, marker by marker: start, segments with their lengths, scans with their
+// coded bytes, end. Only the layout matters to the checks made before decoding.
+std::string Segment(unsigned char marker, const std::string& body) {
+    size_t length = body.size() + 2;
+    return std::string{char(0xFF), char(marker), char(length >> 8), char(length & 0xff)} + body;
+}
+std::string Frame(int w, int h) {
+    return Segment(0xC0, std::string{8, char(h >> 8), char(h & 0xff), char(w >> 8),
+                                     char(w & 0xff), 1, 1, 0x11, 0});
+}
+std::string Scan() {
+    // Coded bytes with a stuffed 0xFF00 and a restart marker, which do not end the scan.
+    return Segment(0xDA, std::string("\x01\x01\x00\x00\x3f\x00", 6)) +
+           std::string("\x12\xff\x00\x34\xff\xd0\x56", 7);
+}
+std::string Jpeg(const std::string& inside) {
+    return std::string("\xff\xd8", 2) + Segment(0xE0, "JFIF") + inside + std::string("\xff\xd9", 2);
+}
+
+TEST(Picture, JpegSidesComeFromAWholeLayoutOnly) {
+    std::string manyScans = Frame(8, 8);
+    for (int i = 0; i < JpegLimits::kMaxScans + 1; ++i) manyScans += Scan();
+    const std::string good = Jpeg(Frame(300, 200) + Scan());
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int w, h;  // 0: refused
+    };
+    const Case cases[] = {
+        {"baseline", good, 300, 200},
+        {"bytes after the end marker", good + "trailing", 300, 200},
+        {"progressive, many scans within the cap",
+         Jpeg(Frame(8, 8) + Scan() + Scan() + Scan()), 8, 8},
+        {"more scans than the cap", Jpeg(manyScans), 0, 0},
+        {"no end marker", good.substr(0, good.size() - 2), 0, 0},
+        {"cut inside a segment", good.substr(0, 12), 0, 0},
+        {"a segment claiming 64 KiB",
+         std::string("\xff\xd8\xff\xe1\xff\xff", 6) + good.substr(2), 0, 0},
+        {"a scan before its frame", Jpeg(Scan() + Frame(4, 4) + Scan()), 0, 0},
+        {"two frames", Jpeg(Frame(4, 4) + Frame(5000, 5000) + Scan()), 0, 0},
+        {"zero width", Jpeg(Frame(0, 4) + Scan()), 0, 0},
+        {"no scan", Jpeg(Frame(4, 4)), 0, 0},
+        {"start marker only", std::string("\xff\xd8", 2), 0, 0},
+        {"a PNG", FakePng::Make(3, 2), 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto sides = JpegSides(c.bytes);
+        ASSERT_EQ(sides.has_value(), c.w != 0);
+        if (sides) {
+            EXPECT_EQ(*sides, std::make_pair(c.w, c.h));
+        }
+    }
+    // The same bounds as for PNG, checked before decoding.
+    FakePng codec;
+    Picture p;
+    std::string error;
+    EXPECT_FALSE(DecodeBounded(codec, Jpeg(Frame(2049, 16) + Scan()), {}, p, error));
+    EXPECT_NE(error.find("is over 2048x2048"), std::string::npos) << error;
+    EXPECT_EQ(PictureSides(good), std::make_pair(300, 200));
+}
+
 // The main-thread queue of a test: jobs post their results here, Await runs them.
 class MainQueue {
 public:

@@ -53,6 +53,31 @@ TEST(GamePlay, TheFirstFrameOnlyCopiesTheStartsAndThenAPiecePicksUpAndFollows) {
     EXPECT_EQ(PuzzleWorld::ColourOf(w.Find("piece0")->Children()[0]), (Color{1, 1, 1, 1}));
 }
 
+TEST(GamePlay, APressHeldAcrossTheFirstFrameLiftsThePieceOnTheSecond) {
+    // Where the piece lies once the scene stands: the same feed laid out the same way.
+    Vec2 grab;
+    {
+        Play laidOut(kTwoLevels);
+        grab = laidOut.CellOf("piece0", 1);
+    }
+    // The finger comes down in the scene's first frame, sampled before the scene's creation
+    // hooks hide the end-of-level panel and the note.
+    PuzzleWorld w;
+    w.Store(kTwoLevels);
+    w.LoadGameScene(kPuzzleSceneIndex);
+    auto* play = w.Find("PuzzleController")->GetComponent<GamePlayController>();
+    w.Press(grab);
+    w.Frame();
+    EXPECT_TRUE(play->FetchedInitials());
+    EXPECT_FALSE(play->DraggingItem());  // the first frame only makes the starting copies
+    w.Frame();
+    ASSERT_TRUE(play->DraggingItem());
+    Vec3 start = w.At("piece0");
+    w.MoveTo(grab + Vec2(6, 9));
+    w.Frame();
+    EXPECT_NEAR(glm::distance(Vec2(w.At("piece0")), Vec2(start) + Vec2(6, 9)), 0, 1e-3f);
+}
+
 TEST(GamePlay, ADropWithinFourUnitsSnapsEveryCellOntoItsBoardCell) {
     struct Case {
         Vec2 miss;

@@ -4,7 +4,11 @@
 
 #include <string>
 
+#include <SDL.h>
+#include <SDL_image.h>
+
 #include "engine/sdl/SdlPngCodec.h"
+#include "platform/Picture.h"
 
 namespace evolve {
 namespace {
@@ -60,6 +64,60 @@ TEST(SdlPngCodec, DecodesWhatItEncodedAndRefusesChunksPastTheEnd) {
             EXPECT_NE(why.find(c.error), std::string::npos) << why;
         }
     }
+}
+
+// A JPEG as a camera or a server would send it, made by SDL_image itself.
+std::string EncodeJpeg(const Picture& picture) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint8_t*>(picture.rgba.data()), picture.width, picture.height, 32,
+        picture.width * 4, SDL_PIXELFORMAT_RGBA32);
+    std::string bytes(1 << 20, '\0');
+    SDL_RWops* rw = SDL_RWFromMem(bytes.data(), int(bytes.size()));
+    int status = IMG_SaveJPG_RW(surface, rw, 0, 95);
+    bytes.resize(size_t(SDL_RWtell(rw)));
+    SDL_RWclose(rw);
+    SDL_FreeSurface(surface);
+    return status == 0 ? bytes : std::string();
+}
+
+TEST(SdlPngCodec, DecodesJpegWithinTheSameBoundsAndRefusesAJpegCutShort) {
+    SdlPngCodec codec;
+    Picture original = Checkerboard(40, 24);
+    for (size_t i = 3; i < original.rgba.size(); i += 4) original.rgba[i] = 255;
+    const std::string jpeg = EncodeJpeg(original);
+    ASSERT_FALSE(jpeg.empty()) << IMG_GetError();
+    ASSERT_EQ(JpegSides(jpeg), std::make_pair(40, 24));
+
+    Picture decoded;
+    std::string error;
+    ASSERT_TRUE(DecodeBounded(codec, jpeg, {}, decoded, error)) << error;
+    EXPECT_EQ(decoded.width, 40);
+    EXPECT_EQ(decoded.height, 24);
+    // Lossy, but the picture is the one sent: the mean shade of each channel holds.
+    for (int c = 0; c < 3; ++c) {
+        long a = 0, b = 0;
+        for (size_t i = size_t(c); i < original.rgba.size(); i += 4) {
+            a += original.rgba[i];
+            b += decoded.rgba[i];
+        }
+        EXPECT_NEAR(double(b) / double(a), 1.0, 0.05) << "channel " << c;
+    }
+    // The cache keeps what was shown as PNG, and that reads back the same.
+    std::string png;
+    ASSERT_TRUE(codec.Encode(decoded, png, error)) << error;
+    Picture again;
+    ASSERT_TRUE(DecodeBounded(codec, png, {}, again, error)) << error;
+    EXPECT_EQ(again.rgba, decoded.rgba);
+
+    for (size_t cut : {jpeg.size() - 2, jpeg.size() / 2}) {
+        Picture p;
+        EXPECT_FALSE(codec.Decode(jpeg.substr(0, cut), p, error)) << cut;
+        EXPECT_NE(error.find("JPEG is cut short"), std::string::npos) << error;
+    }
+    PictureLimits small;
+    small.maxSide = 32;
+    EXPECT_FALSE(DecodeBounded(codec, jpeg, small, decoded, error));
+    EXPECT_NE(error.find("is over 32x32"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "OnlineFakes.h"
 #include "engine/Art.h"
 #include "engine/ui/Ui.h"
+#include "platform/PeerText.h"
 #include "platform/Settings.h"
 #include "services/SocketHandler.h"
 #include "support/FakePng.h"
@@ -305,7 +306,7 @@ TEST(SocketHandler, WithNoPictureBaseABarePictureNameIsNotFetched) {
     EXPECT_FALSE(log.Contains({"not http or https"}));
 }
 
-TEST(SocketHandler, PeerTextIsLoggedCappedAndWithoutControlCharacters) {
+TEST(SocketHandler, PeerTextIsCappedAndCleanWhereItIsLoggedAndWhereItIsDrawn) {
     TempDir dir;
     PromoWorld w(dir.Path(), 400);
     LogCapture log;
@@ -322,6 +323,14 @@ TEST(SocketHandler, PeerTextIsLoggedCappedAndWithoutControlCharacters) {
     }
     EXPECT_TRUE(said);
     EXPECT_TRUE(log.Contains({"websocket connected"}));
+    // The panel draws a bounded, clean name (a 60,000-character one once cost a gigabyte).
+    w.Frames(2);
+    ASSERT_TRUE(w.panel->ActiveSelf());
+    const std::string drawn = w.name->GetComponent<Text>()->GetText();
+    EXPECT_EQ(drawn, "Evil [2J  name" + std::string(48 - 14, 'x') + "...");
+    // Bytes that are not UTF-8 are drawn as replacement characters, whole.
+    EXPECT_EQ(DrawableText("a\xff\xc3", 10), "a\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(DrawableText("\xC3\xA9t\xC3\xA9", 2), "\xC3\xA9t...");
     EXPECT_TRUE(log.Contains({"closed with:bye"}));
 }
 

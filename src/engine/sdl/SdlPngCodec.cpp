@@ -76,9 +76,28 @@ bool SdlPngCodec::Decode(std::string_view png, Picture& out, std::string& error)
         error = SDL_GetError();
         return false;
     }
+    if (IMG_isJPG(rw)) {
+        // The same rule as for PNG below: the decoder is only given whole segments.
+        if (!JpegSides(png)) {
+            SDL_RWclose(rw);
+            error = "JPEG is cut short, has segments past its end or too many scans";
+            return false;
+        }
+        SDL_Surface* loaded = IMG_LoadJPG_RW(rw);
+        SDL_RWclose(rw);
+        if (!loaded) {
+            error = std::string("JPEG does not decode: ") + IMG_GetError();
+            return false;
+        }
+        if (!TakeRgba(loaded, out.width, out.height, out.rgba, error)) {
+            error = "JPEG does not convert: " + error;
+            return false;
+        }
+        return true;
+    }
     if (!IMG_isPNG(rw)) {
         SDL_RWclose(rw);
-        error = "not a PNG picture";
+        error = "not a PNG or JPEG picture";
         return false;
     }
     if (!ChunksFit(png, error)) {

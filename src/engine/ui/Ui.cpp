@@ -154,21 +154,31 @@ SceneObject* UiSystem::HitTest(Vec2 p) const {
     return nullptr;
 }
 
+void UiSystem::DecidePress() {
+    Input& in = engine_.GetInput();
+    Vec2 p = in.ScreenPosition();
+    SceneObject* hit = HitTest(p);
+    dragged_ = false;
+    pressedButton_ = {};
+    dragScroll_ = {};
+    in.SetUiOwnsPress(hit != nullptr);
+    if (hit) {
+        if (Button* b = hit->GetComponentInParents<Button>()) pressedButton_ = &b->Object();
+        if (ScrollView* sv = hit->GetComponentInParents<ScrollView>()) dragScroll_ = &sv->Object();
+        pressY_ = lastDragY_ = p.y;
+    }
+}
+
+void UiSystem::DecidePressAgain() {
+    Input& in = engine_.GetInput();
+    if (in.RawPressed()) DecidePress();
+}
+
 void UiSystem::Route() {
     Input& in = engine_.GetInput();
     Vec2 p = in.ScreenPosition();
     if (in.RawPressed()) {
-        SceneObject* hit = HitTest(p);
-        dragged_ = false;
-        pressedButton_ = {};
-        dragScroll_ = {};
-        in.SetUiOwnsPress(hit != nullptr);
-        if (hit) {
-            if (Button* b = hit->GetComponentInParents<Button>()) pressedButton_ = &b->Object();
-            if (ScrollView* sv = hit->GetComponentInParents<ScrollView>())
-                dragScroll_ = &sv->Object();
-            pressY_ = lastDragY_ = p.y;
-        }
+        DecidePress();
     } else if (in.RawHeld() && in.UiOwnsPress()) {
         if (ScrollView* sv = dragScroll_.Get<ScrollView>()) {
             if (std::fabs(p.y - pressY_) > 12) dragged_ = true;

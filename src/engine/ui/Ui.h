@@ -153,12 +153,18 @@ public:
     explicit UiSystem(Engine& engine) : engine_(engine) {}
     // Engine frame step 3.
     void Route();
+    // A press that began this frame, decided again after the creation hooks of this frame
+    // ran: a new scene's hooks hide the panels that were up when the press was sampled, and
+    // a press on what is gone belongs to the world.
+    void DecidePressAgain();
     // The topmost raycast target under the point (nullptr: none).
     SceneObject* HitTest(Vec2 screen) const;
     // UI objects in draw order (back to front), active ones only.
     std::vector<SceneObject*> DrawOrder() const;
 
 private:
+    void DecidePress();
+
     Engine& engine_;
     ObjectRef pressedButton_;
     ObjectRef dragScroll_;
