@@ -196,6 +196,7 @@ SceneObject* Engine::CloneTree(const SceneObject* original, SceneObject* parent)
     copy->localPosition_ = original->localPosition_;
     copy->localRotation_ = original->localRotation_;
     copy->localScale_ = original->localScale_;
+    copy->components_.reserve(original->components_.size());
     for (const auto& c : original->components_) copy->Attach(c->Clone());
     for (const SceneObject* child : original->children_) {
         if (!child->destroyed_) CloneTree(child, copy);

@@ -11,7 +11,11 @@ void Engine::IndexAdd(Index& index, const std::string& key, SceneObject* o) {
     ++membersVersion_;
     auto& list = index[key];
     if (list.empty()) ++indexListsChanged_;
-    // Keep creation order even for objects renamed or retagged later.
+    // Keep creation order even for objects renamed or retagged later (a new one goes last).
+    if (list.empty() || list.back()->creationId_ < o->creationId_) {
+        list.push_back(o);
+        return;
+    }
     auto it = std::upper_bound(list.begin(), list.end(), o, [](SceneObject* a, SceneObject* b) {
         return a->creationId_ < b->creationId_;
     });
