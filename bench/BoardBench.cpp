@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "FrameTimes.h"
 #include "MainSceneWorld.h"
 #include "board/Autoplay.h"
 #include "engine/Engine.h"
@@ -35,7 +36,7 @@ void BM_MainSceneFrameWith60BoardObjects(benchmark::State& state) {
     w.Frames(600);
     size_t objects = w.BoardObjects();
     if (objects != 60) state.SkipWithError("the board does not hold 60 objects");
-    for (auto _ : state) w.engine.RunFrame(1.0 / 60);
+    bench::TimeFrames(state, [&w] { w.engine.RunFrame(1.0 / 60); });
     state.counters["board_objects"] = double(objects);
     state.counters["bubbles"] = double(w.engine.CountByTag("Bubble"));
 }

@@ -5,11 +5,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "MainSceneWorld.h"
+#include "board/DragAndDrop.h"
 #include "economy/Levels.h"
 #include "engine/SpriteRenderer.h"
 #include "scenes/art/GameArt.h"
@@ -60,7 +62,7 @@ void OpenShop(bench::MainSceneWorld& w) {
 }
 
 struct CycleFigures {
-    std::vector<double> all, particles, quiet, slowestPerCycle;
+    std::vector<double> all, particles, quiet, slowestPerCycle, effectsEndPerCycle;
 };
 
 double Mean(const std::vector<double>& v) {
@@ -96,7 +98,8 @@ void RunCycles(benchmark::State& state, int objects, bool shopOpen) {
     CycleFigures f;
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
-        double slowest = 0, total = 0;
+        double slowest = 0, total = 0, endUs = 0;
+        size_t effects = w.engine.CountByTag("particle"), mostEnded = 0;
         for (int i = 0; i < kFramesPerCycle; ++i) {
             auto start = Clock::now();
             w.engine.RunFrame(1.0 / 60);
@@ -104,9 +107,17 @@ void RunCycles(benchmark::State& state, int objects, bool shopOpen) {
             total += us;
             slowest = std::max(slowest, us);
             f.all.push_back(us);
-            (w.engine.CountByTag("particle") > 0 ? f.particles : f.quiet).push_back(us);
+            const size_t now = w.engine.CountByTag("particle");
+            (now > 0 ? f.particles : f.quiet).push_back(us);
+            // The frame where most of the burst's effects leave at once.
+            if (now < effects && effects - now > mostEnded) {
+                mostEnded = effects - now;
+                endUs = us;
+            }
+            effects = now;
         }
         f.slowestPerCycle.push_back(slowest);
+        f.effectsEndPerCycle.push_back(endUs);
         state.SetIterationTime(total / 1e6);
     }
     state.counters["board_objects"] = double(held);
@@ -116,6 +127,7 @@ void RunCycles(benchmark::State& state, int objects, bool shopOpen) {
     // The median over cycles of each cycle's slowest frame: one frame taken by another
     // process on a shared machine does not set the figure.
     state.counters["slowest_us"] = Median(f.slowestPerCycle);
+    state.counters["effects_end_us"] = Median(f.effectsEndPerCycle);
     state.counters["particle_frames_per_cycle"] =
         double(f.particles.size()) / double(f.slowestPerCycle.size());
 }
@@ -164,11 +176,91 @@ void BM_TapReleaseFrame(benchmark::State& state) {
     }
     state.counters["board_objects"] = double(w.BoardObjects());
     state.counters["median_us"] = Median(release);
+    state.counters["slowest_us"] = *std::max_element(release.begin(), release.end());
 }
 BENCHMARK(BM_TapReleaseFrame)
     ->Arg(60)
     ->Arg(1000)
     ->Iterations(60)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// A vehicle in view that a tap does not merge: one of the last level (nothing to merge
+// into) or one with no other of its level in merge reach; else any of the last level.
+SceneObject* TappableVehicle(const Engine& engine) {
+    const Vec2 screen = engine.ScreenSize();
+    const float reach = DragAndDrop::kMergeReach + 0.5f;
+    for (int n = kLevelCount; n >= 1; --n) {
+        const std::vector<SceneObject*> same = engine.FindAllByTag(LevelTag(n));
+        for (SceneObject* o : same) {
+            const Vec2 at = engine.WorldToScreen(o->Position());
+            if (at.x < 10 || at.y < 10 || at.x > screen.x - 10 || at.y > screen.y - 10) continue;
+            const Vec3 p = o->Position();
+            bool alone = true;
+            for (const SceneObject* other : same) {
+                const Vec3 q = other->Position();
+                if (other != o && std::abs(p.x - q.x) <= reach && std::abs(p.y - q.y) <= reach)
+                    alone = false;
+            }
+            if (alone || n == kLevelCount) return o;
+        }
+    }
+    return engine.FindFirstByTag(LevelTag(kLevelCount));
+}
+
+// A tap on a vehicle: every board object answers the release with an effect on the tapped
+// one and a squash. Timed against the quiet frame just before the press, each tap at the
+// same point of the income cycle, well after its burst's effects have gone.
+void BM_TapVehicleReleaseFrame(benchmark::State& state) {
+    const int objects = int(state.range(0));
+    bench::MainSceneWorld w([objects](PreferenceStore& prefs) { FillBoard(prefs, objects); });
+    w.Frames(1);
+    TopUp(w, objects);
+    w.Frames(600);
+    // To the frame after a burst, then on past the end of its effects.
+    for (int i = 0; i < kFramesPerCycle && w.engine.CountByTag("particle") == 0; ++i)
+        w.Frames(1);
+    w.Frames(60);
+    using Clock = std::chrono::steady_clock;
+    auto timed = [&w] {
+        auto start = Clock::now();
+        w.engine.RunFrame(1.0 / 60);
+        return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    };
+    std::vector<double> release, quiet;
+    bool tapped = true;
+    for (auto _ : state) {
+        quiet.push_back(timed());
+        SceneObject* vehicle = TappableVehicle(w.engine);
+        if (!vehicle) {
+            state.SkipWithError("no vehicle in view that a tap leaves unmerged");
+            break;
+        }
+        const Vec2 spot = w.engine.WorldToScreen(vehicle->Position());
+        w.engine.GetInput().PushDown(spot);
+        w.engine.RunFrame(1.0 / 60);
+        w.engine.GetInput().PushUp(spot);
+        const size_t effectsBefore = w.engine.CountByTag("particle");
+        const double us = timed();
+        tapped = tapped && w.engine.CountByTag("particle") > effectsBefore;
+        release.push_back(us);
+        state.SetIterationTime(us / 1e6);
+        w.Frames(kFramesPerCycle - 3);  // the next tap at the same point of the cycle
+    }
+    if (release.empty()) return;
+    if (!tapped) state.SkipWithError("a tap on the vehicle set off no effect");
+    if (w.BoardObjects() != size_t(objects)) state.SkipWithError("the taps changed the board");
+    const double quietUs = Median(quiet);
+    state.counters["board_objects"] = double(w.BoardObjects());
+    state.counters["median_us"] = Median(release);
+    state.counters["slowest_us"] = *std::max_element(release.begin(), release.end());
+    state.counters["quiet_frame_us"] = quietUs;
+    state.counters["over_quiet"] = quietUs > 0 ? Median(release) / quietUs : 0;
+}
+BENCHMARK(BM_TapVehicleReleaseFrame)
+    ->Arg(60)
+    ->Arg(1000)
+    ->Iterations(15)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "FrameTimes.h"
 #include "engine/Engine.h"
 #include "platform/PreferenceStore.h"
 
@@ -27,7 +28,7 @@ void BM_FrameOf200ObjectsWithStoreReads(benchmark::State& state) {
         o->AddComponent<ReadsOneKey>();
     }
     engine.RunFrame(1.0 / 60);
-    for (auto _ : state) engine.RunFrame(1.0 / 60);
+    bench::TimeFrames(state, [&engine] { engine.RunFrame(1.0 / 60); });
 }
 BENCHMARK(BM_FrameOf200ObjectsWithStoreReads);
 

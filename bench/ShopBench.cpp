@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "FrameTimes.h"
 #include "MainSceneWorld.h"
 #include "engine/Engine.h"
 #include "platform/PreferenceStore.h"
@@ -27,7 +28,7 @@ void BM_MainSceneFrameWithShopOpen(benchmark::State& state) {
     }
     w.Frames(3);
     if (!w.engine.Find("ShopPanel")) state.SkipWithError("no shop panel in the main scene");
-    for (auto _ : state) w.engine.RunFrame(1.0 / 60);
+    bench::TimeFrames(state, [&w] { w.engine.RunFrame(1.0 / 60); });
     state.counters["boardObjects"] = double(w.BoardObjects());
 }
 BENCHMARK(BM_MainSceneFrameWithShopOpen)

@@ -5,7 +5,6 @@
 #include <cstddef>
 
 #include "engine/Camera.h"
-#include "engine/ParticleSystem.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
@@ -46,7 +45,7 @@ void Engine::Shutdown() {
     batch.insert(batch.end(), templates_.begin(), templates_.end());
     objects_.clear();
     templates_.clear();
-    for (SceneObject* o : batch) RemoveObject(o);
+    RemoveObjects(batch);
     destroyQueue_.clear();
     pendingCreate_.clear();
 }
@@ -124,7 +123,7 @@ void Engine::SwitchScene(int buildIndex) {
         if (t->sceneId_ != kSurvivingScene) oldTemplates.push_back(t);
     }
     std::erase_if(templates_, [](SceneObject* t) { return t->sceneId_ != kSurvivingScene; });
-    for (SceneObject* t : oldTemplates) RemoveObject(t);
+    RemoveObjects(oldTemplates);
 
     const SceneEntry& entry = scenes_.at(buildIndex);
     active_ = SceneInfo{nextSceneId_++, buildIndex, entry.name};
@@ -140,7 +139,7 @@ void Engine::SwitchScene(int buildIndex) {
 // --- objects ----------------------------------------------------------------------------
 
 SceneObject* Engine::NewObject(std::string name, SceneObject* parent, bool isTemplate,
-                               int sceneId) {
+                               int sceneId, const std::string* tag) {
     uint32_t slot;
     if (!freeSlots_.empty()) {
         slot = freeSlots_.back();
@@ -150,6 +149,7 @@ SceneObject* Engine::NewObject(std::string name, SceneObject* parent, bool isTem
         slots_.emplace_back();
     }
     auto* o = new SceneObject(this, std::move(name), sceneId, isTemplate);
+    if (tag) o->tag_ = *tag;  // a copy goes straight into its tag's list
     slots_[slot].object.reset(o);
     o->slot_ = slot;
     o->generation_ = slots_[slot].generation;
@@ -190,13 +190,13 @@ SceneObject* Engine::CreateTemplate(std::string name, SceneObject* parent) {
 
 SceneObject* Engine::CloneTree(const SceneObject* original, SceneObject* parent) {
     int scene = parent ? parent->sceneId_ : (buildingScene_ >= 0 ? buildingScene_ : active_.id);
-    SceneObject* copy = NewObject(original->name_, parent, false, scene);
-    if (original->tag_ != copy->tag_) copy->SetTag(original->tag_);
+    SceneObject* copy = NewObject(original->name_, parent, false, scene, &original->tag_);
     copy->active_ = original->active_;
     copy->activeStamp_ = 0;  // its activity is worked out anew
     copy->localPosition_ = original->localPosition_;
     copy->localRotation_ = original->localRotation_;
     copy->localScale_ = original->localScale_;
+    copy->components_.reserve(original->components_.size());
     for (const auto& c : original->components_) copy->Attach(c->Clone());
     for (const SceneObject* child : original->children_) {
         if (!child->destroyed_) CloneTree(child, copy);
@@ -237,142 +237,6 @@ void Engine::MarkDestroyed(SceneObject* o) {
     StructureChanged();
     destroyQueue_.push_back(o);
     for (SceneObject* child : o->children_) MarkDestroyed(child);
-}
-
-void Engine::IndexAdd(Index& index, const std::string& key, SceneObject* o) {
-    ++membersVersion_;
-    auto& list = index[key];
-    if (list.empty()) ++indexListsChanged_;
-    // Keep creation order even for objects renamed or retagged later.
-    auto it = std::upper_bound(list.begin(), list.end(), o, [](SceneObject* a, SceneObject* b) {
-        return a->creationId_ < b->creationId_;
-    });
-    list.insert(it, o);
-}
-
-void Engine::IndexRemove(Index& index, const std::string& key, SceneObject* o) {
-    ++membersVersion_;
-    auto it = index.find(key);
-    if (it == index.end()) return;
-    auto& list = it->second;
-    // Kept in creation order (IndexAdd): a burst of effects leaving at once would otherwise
-    // search the whole list for each one.
-    auto pos = std::lower_bound(list.begin(), list.end(), o, [](SceneObject* a, SceneObject* b) {
-        return a->creationId_ < b->creationId_;
-    });
-    if (pos != list.end() && *pos == o) list.erase(pos);
-    if (list.empty()) {
-        index.erase(it);
-        ++indexListsChanged_;
-    }
-}
-
-void Engine::Renamed(SceneObject* o, const std::string& oldName) {
-    if (o->template_) return;
-    IndexRemove(byName_, oldName, o);
-    IndexAdd(byName_, o->name_, o);
-}
-
-void Engine::Retagged(SceneObject* o, const std::string& oldTag) {
-    if (o->template_) return;
-    FindableChanged();
-    IndexRemove(byTag_, oldTag, o);
-    IndexAdd(byTag_, o->tag_, o);
-}
-
-SceneObject* Engine::Find(std::string_view name) const {
-    auto it = byName_.find(name);
-    if (it == byName_.end()) return nullptr;
-    for (SceneObject* o : it->second) {
-        if (!o->destroyed_ && o->ActiveInHierarchy()) return o;
-    }
-    return nullptr;
-}
-
-std::vector<SceneObject*> Engine::FindAllByTag(std::string_view tag) const {
-    std::vector<SceneObject*> out;
-    auto it = byTag_.find(tag);
-    if (it == byTag_.end()) return out;
-    out.reserve(it->second.size());
-    for (SceneObject* o : it->second) {
-        if (!o->destroyed_ && o->ActiveInHierarchy()) out.push_back(o);
-    }
-    return out;
-}
-
-SceneObject* Engine::FindFirstByTag(std::string_view tag) const {
-    auto it = byTag_.find(tag);
-    if (it == byTag_.end()) return nullptr;
-    for (SceneObject* o : it->second) {
-        if (!o->destroyed_ && o->ActiveInHierarchy()) return o;
-    }
-    return nullptr;
-}
-
-size_t Engine::CountByTag(std::string_view tag) const {
-    // Callers mostly pass the same strings (LevelTag's): their address picks the slot.
-    const size_t slot =
-        (reinterpret_cast<uintptr_t>(tag.data()) / alignof(std::max_align_t) ^ tag.size()) %
-        kCountMemos;
-    CountMemo& memo = countMemos_[slot];
-    if (memo.members == membersVersion_ && memo.hierarchy == hierarchyVersion_ &&
-        memo.tag == tag)
-        return memo.count;
-    size_t n = 0;
-    if (auto it = byTag_.find(tag); it != byTag_.end()) {
-        for (SceneObject* o : it->second) n += (!o->destroyed_ && o->ActiveInHierarchy()) ? 1 : 0;
-    }
-    memo.tag.assign(tag);
-    memo.members = membersVersion_;
-    memo.hierarchy = hierarchyVersion_;
-    memo.count = n;
-    return n;
-}
-
-void Engine::DestroyStoppedEffects(std::string_view tag) {
-    EffectSweep& last = effectSweep_;
-    const bool sameTag = last.tag == tag;
-    // The tag's list (or its absence) is remembered while no list has come or gone: a
-    // list's node stays put until it goes.
-    const std::vector<SceneObject*>* list = nullptr;
-    if (sameTag && last.listsChanged == indexListsChanged_) {
-        list = last.list;
-    } else {
-        auto it = byTag_.find(tag);
-        list = it == byTag_.end() ? nullptr : &it->second;
-    }
-    // Within one game time an effect found playing stays playing unless someone stops it,
-    // and an object left out (inactive) stays out unless something brings it in: then only
-    // objects newer than the last sweep need a look.
-    const bool current = last.frame == time_.frame && last.time == time_.time &&
-                         last.findable == findableVersion_ && last.stops == effectStops_ &&
-                         sameTag;
-    uint64_t checked = 0;
-    if (list && !list->empty()) {
-        auto from = list->begin();
-        if (current) {
-            if (list->back()->creationId_ <= last.checked) return;  // nothing new
-            from = std::upper_bound(
-                list->begin(), list->end(), last.checked,
-                [](uint64_t id, const SceneObject* o) { return id < o->creationId_; });
-        }
-        // Destroying only marks: the list stays as it is while it is walked.
-        for (auto i = from; i != list->end(); ++i) {
-            SceneObject* o = *i;
-            if (o->destroyed_ || !o->ActiveInHierarchy()) continue;
-            const auto* ps = o->GetComponent<ParticleSystem>();
-            if (!ps || !ps->IsPlaying()) MarkDestroyed(o);
-        }
-        checked = list->back()->creationId_;
-    }
-    if (!sameTag) last.tag = std::string(tag);
-    last.frame = time_.frame;
-    last.time = time_.time;
-    last.findable = findableVersion_;
-    last.stops = effectStops_;
-    last.checked = checked;
-    last.list = list;
-    last.listsChanged = indexListsChanged_;
 }
 
 const WallClock& Engine::Wall() const {
@@ -635,31 +499,38 @@ void Engine::RemoveDestroyed() {
 
 void Engine::Purge(const std::vector<SceneObject*>& batch) {
     std::erase_if(objects_, [](SceneObject* o) { return o->destroyed_; });
-    for (SceneObject* o : batch) RemoveObject(o);
+    RemoveObjects(batch);
 }
 
-void Engine::RemoveObject(SceneObject* o) {
-    physics_.Forget();  // the kept pointer ray may name it among what was touched
-    for (auto& c : o->components_) {
-        StopRoutines(c.get());
-        c->OnDetached();
+void Engine::RemoveObjects(const std::vector<SceneObject*>& batch) {
+    // Out of their parents' child lists and out of the indexes a batch at a time: a burst of
+    // effects ends together, and one by one each would move the rest of the list.
+    std::vector<SceneObject*> parents;
+    for (SceneObject* o : batch) {
+        o->purging_ = true;
+        if (o->parent_) parents.push_back(o->parent_);
     }
-    if (o->parent_) {
-        auto& siblings = o->parent_->children_;
-        auto it = std::find(siblings.begin(), siblings.end(), o);
-        if (it != siblings.end()) siblings.erase(it);
+    std::sort(parents.begin(), parents.end());
+    parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+    for (SceneObject* parent : parents)
+        std::erase_if(parent->children_, [](const SceneObject* c) { return c->purging_; });
+    for (SceneObject* o : batch) o->parent_ = nullptr;
+    IndexRemoveLeaving(byName_, batch, &SceneObject::name_);
+    IndexRemoveLeaving(byTag_, batch, &SceneObject::tag_);
+    for (SceneObject* o : batch) {
+        physics_.Forget();  // the kept pointer ray may name it among what was touched
+        for (auto& c : o->components_) {
+            StopRoutines(c.get());
+            c->OnDetached();
+        }
+        for (SceneObject* child : o->children_) child->parent_ = nullptr;
+        o->children_.clear();
+        HierarchyChanged();
+        Slot& s = slots_[o->slot_];
+        s.generation += 1;
+        freeSlots_.push_back(o->slot_);
+        s.object.reset();
     }
-    for (SceneObject* child : o->children_) child->parent_ = nullptr;
-    o->children_.clear();
-    HierarchyChanged();
-    if (!o->template_) {
-        IndexRemove(byName_, o->name_, o);
-        IndexRemove(byTag_, o->tag_, o);
-    }
-    Slot& s = slots_[o->slot_];
-    s.generation += 1;
-    freeSlots_.push_back(o->slot_);
-    s.object.reset();
 }
 
 }  // namespace evolve

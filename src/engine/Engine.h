@@ -178,15 +178,22 @@ private:
     using Index =
         std::unordered_map<std::string, std::vector<SceneObject*>, StringHash, std::equal_to<>>;
 
-    SceneObject* NewObject(std::string name, SceneObject* parent, bool isTemplate, int sceneId);
+    // tag: the new object's tag (null: the default one).
+    SceneObject* NewObject(std::string name, SceneObject* parent, bool isTemplate, int sceneId,
+                           const std::string* tag = nullptr);
     SceneObject* CloneTree(const SceneObject* original, SceneObject* parent);
     void IndexAdd(Index& index, const std::string& key, SceneObject* o);
     void IndexRemove(Index& index, const std::string& key, SceneObject* o);
+    // Takes the batch's objects (marked purging) out of the lists their key names.
+    void IndexRemoveLeaving(Index& index, const std::vector<SceneObject*>& batch,
+                            std::string SceneObject::*key);
     void Renamed(SceneObject* o, const std::string& oldName);
     void Retagged(SceneObject* o, const std::string& oldTag);
-    // An object already in the scene may have come into finds (switched on, moved under
-    // another parent, retagged). New objects do not count: they come last in find order.
-    void FindableChanged() { ++findableVersion_; }
+    // The object (and what lies below it) may have come into finds: switched on, moved under
+    // another parent, retagged. Objects newer than the last effect sweep do not count: they
+    // come last in find order and the next sweep looks at them anyway.
+    void FindableChanged(const SceneObject& o);
+    bool NewerThanSweep(const SceneObject& o) const;
     void MarkDestroyed(SceneObject* o);
     void QueueCreate(Component* c);
     void ComponentSwitchedOn(Component* c);
@@ -213,7 +220,8 @@ private:
     void SweepRoutines();
     void RemoveDestroyed();
     void Purge(const std::vector<SceneObject*>& batch);
-    void RemoveObject(SceneObject* o);
+    // Unlinks and frees the objects (OnDestroy already delivered).
+    void RemoveObjects(const std::vector<SceneObject*>& batch);
     void SwitchScene(int buildIndex);
 
     PreferenceStore& prefs_;

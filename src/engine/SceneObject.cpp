@@ -46,7 +46,7 @@ void SceneObject::SetActive(bool active) {
     active_ = active;
     Placed();
     engine_->HierarchyChanged();
-    engine_->FindableChanged();
+    engine_->FindableChanged(*this);
     if (active && !template_) OnActivationChanged();
 }
 
@@ -134,7 +134,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorld) {
     parent_ = parent;
     Placed();
     engine_->HierarchyChanged();
-    engine_->FindableChanged();
+    engine_->FindableChanged(*this);
     if (parent_) {
         parent_->children_.push_back(this);
         // The whole subtree now belongs to the parent's scene (and survives loads with it).

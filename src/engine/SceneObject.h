@@ -110,6 +110,7 @@ private:
     bool active_ = true;
     bool destroyed_ = false;
     bool left_ = false;  // OnDestroy delivered
+    bool purging_ = false;  // in the batch being freed
     uint64_t creationId_ = 0;
     uint32_t slot_ = 0;
     uint32_t generation_ = 0;

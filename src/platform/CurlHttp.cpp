@@ -1,6 +1,7 @@
 #include "platform/CurlHttp.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <atomic>
 #include <cstdio>
@@ -19,7 +20,68 @@ namespace {
 // How often a transfer looks at its cancel flag while the socket is quiet.
 constexpr long kPollMs = 50;
 
-std::once_flag gCurlInit;
+// libcurl and the libraries it brings (TLS, Kerberos, LDAP, SSH, IDN: a third of all the
+// game loads) take longer to map and start than the rest of the game's start, and the first
+// frame needs none of it: it is loaded with the first download, on that download's thread.
+struct CurlApi {
+    decltype(&curl_global_init) global_init = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_multi_init) multi_init = nullptr;
+    decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&curl_multi_perform) multi_perform = nullptr;
+    decltype(&curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&curl_multi_poll) multi_poll = nullptr;
+    decltype(&curl_multi_strerror) multi_strerror = nullptr;
+    decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
+    bool loaded = false;
+    std::string error;  // why it is not loaded
+};
+
+template <class F>
+void Bind(void* lib, const char* name, F& f, bool& ok) {
+    f = reinterpret_cast<F>(dlsym(lib, name));
+    ok = ok && f != nullptr;
+}
+
+const CurlApi& Curl() {
+    static const CurlApi api = [] {
+        CurlApi api;
+        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* why = dlerror();
+            api.error = std::string("could not load libcurl: ") + (why ? why : "not found");
+            return api;
+        }
+        bool ok = true;
+        Bind(lib, "curl_global_init", api.global_init, ok);
+        Bind(lib, "curl_easy_init", api.easy_init, ok);
+        Bind(lib, "curl_easy_setopt", api.easy_setopt, ok);
+        Bind(lib, "curl_easy_getinfo", api.easy_getinfo, ok);
+        Bind(lib, "curl_easy_strerror", api.easy_strerror, ok);
+        Bind(lib, "curl_easy_cleanup", api.easy_cleanup, ok);
+        Bind(lib, "curl_multi_init", api.multi_init, ok);
+        Bind(lib, "curl_multi_add_handle", api.multi_add_handle, ok);
+        Bind(lib, "curl_multi_remove_handle", api.multi_remove_handle, ok);
+        Bind(lib, "curl_multi_perform", api.multi_perform, ok);
+        Bind(lib, "curl_multi_info_read", api.multi_info_read, ok);
+        Bind(lib, "curl_multi_poll", api.multi_poll, ok);
+        Bind(lib, "curl_multi_strerror", api.multi_strerror, ok);
+        Bind(lib, "curl_multi_cleanup", api.multi_cleanup, ok);
+        if (!ok) {
+            api.error = "could not load libcurl: a function is missing";
+            return api;
+        }
+        api.global_init(CURL_GLOBAL_DEFAULT);
+        api.loaded = true;
+        return api;
+    }();
+    return api;
+}
 
 std::string SecondsText(long ms) {
     char buf[32];
@@ -66,7 +128,7 @@ std::string ErrorText(CURL* easy, CURLcode code, const Transfer& t, long status,
     switch (code) {
         case CURLE_OPERATION_TIMEDOUT: {
             curl_off_t connected = 0;
-            curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
+            Curl().easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
             if (connected == 0 && status == 0)
                 return "no connection within " + SecondsText(o.connectTimeoutMs);
             return "timed out after " + SecondsText(o.totalTimeoutMs);
@@ -83,7 +145,7 @@ std::string ErrorText(CURL* easy, CURLcode code, const Transfer& t, long status,
         default:
             break;
     }
-    std::string text = errbuf[0] ? errbuf : curl_easy_strerror(code);
+    std::string text = errbuf[0] ? errbuf : Curl().easy_strerror(code);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     // curl's text may quote the peer's address or reply.
     return Log::Sanitize(text, 300);
@@ -96,31 +158,35 @@ bool Fetch(const std::string& url, const HttpOptions& options, const std::atomic
            const std::atomic<bool>& stopping, HttpResult& result) {
     Transfer t{options, cancelled, stopping, {}, false};
     char errbuf[CURL_ERROR_SIZE] = {0};
-    CURL* easy = curl_easy_init();
-    CURLM* multi = curl_multi_init();
+    if (!Curl().loaded) {
+        result.error = Curl().error;
+        return true;
+    }
+    CURL* easy = Curl().easy_init();
+    CURLM* multi = Curl().multi_init();
     if (!easy || !multi) {
-        if (easy) curl_easy_cleanup(easy);
-        if (multi) curl_multi_cleanup(multi);
+        if (easy) Curl().easy_cleanup(easy);
+        if (multi) Curl().multi_cleanup(multi);
         result.error = "could not start a download";
         return true;
     }
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, options.maxRedirects > 0 ? 1L : 0L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long(options.maxRedirects));
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, options.totalTimeoutMs);
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.maxBodyBytes));
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnWrite);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
-    curl_multi_add_handle(multi, easy);
+    Curl().easy_setopt(easy, CURLOPT_URL, url.c_str());
+    Curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    Curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, options.maxRedirects > 0 ? 1L : 0L);
+    Curl().easy_setopt(easy, CURLOPT_MAXREDIRS, long(options.maxRedirects));
+    Curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
+    Curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, options.totalTimeoutMs);
+    Curl().easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.maxBodyBytes));
+    Curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);
+    Curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnWrite);
+    Curl().easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    Curl().easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    Curl().easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    Curl().easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+    Curl().multi_add_handle(multi, easy);
 
     bool stopped = false;
     CURLcode code = CURLE_OK;
@@ -130,25 +196,25 @@ bool Fetch(const std::string& url, const HttpOptions& options, const std::atomic
             stopped = true;
             break;
         }
-        CURLMcode mc = curl_multi_perform(multi, &running);
+        CURLMcode mc = Curl().multi_perform(multi, &running);
         if (mc != CURLM_OK) {
             code = CURLE_FAILED_INIT;
-            std::snprintf(errbuf, sizeof errbuf, "%s", curl_multi_strerror(mc));
+            std::snprintf(errbuf, sizeof errbuf, "%s", Curl().multi_strerror(mc));
             break;
         }
         if (running == 0) {
             int left = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi, &left))
+            while (CURLMsg* msg = Curl().multi_info_read(multi, &left))
                 if (msg->msg == CURLMSG_DONE) code = msg->data.result;
             break;
         }
-        curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
+        Curl().multi_poll(multi, nullptr, 0, kPollMs, nullptr);
     }
     if (!stopped && code == CURLE_ABORTED_BY_CALLBACK && t.ShouldStop()) stopped = true;
 
     if (!stopped) {
         long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        Curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         result.status = status;
         if (code == CURLE_OK && status >= 200 && status < 300) {
             result.ok = true;
@@ -159,17 +225,15 @@ bool Fetch(const std::string& url, const HttpOptions& options, const std::atomic
             result.error = ErrorText(easy, code, t, status, errbuf);
         }
     }
-    curl_multi_remove_handle(multi, easy);
-    curl_easy_cleanup(easy);
-    curl_multi_cleanup(multi);
+    Curl().multi_remove_handle(multi, easy);
+    Curl().easy_cleanup(easy);
+    Curl().multi_cleanup(multi);
     return !stopped;
 }
 
 class CurlHttpClient final : public HttpClient {
 public:
-    explicit CurlHttpClient(MainThreadPost post) : post_(std::move(post)) {
-        std::call_once(gCurlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    }
+    explicit CurlHttpClient(MainThreadPost post) : post_(std::move(post)) {}
 
     ~CurlHttpClient() override {
         stopping_ = true;

@@ -213,6 +213,8 @@ PreferenceStore::OpenResult PreferenceStore::TryOpen(std::string& why) {
     CloseDb();
     map_.clear();
     ForgetReads();
+    std::error_code ec;
+    const bool fresh = !fs::exists(path_, ec) || fs::file_size(path_, ec) == 0;
     int rc = sqlite3_open_v2(path_.c_str(), &db_,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
                              nullptr);
@@ -223,6 +225,16 @@ PreferenceStore::OpenResult PreferenceStore::TryOpen(std::string& why) {
         return IsDamage(rc) ? OpenResult::Damaged : OpenResult::Unavailable;
     }
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (fresh) {
+        // A new file holds nothing to lose: it is set up without waiting for the disk (the
+        // switch to the write-ahead journal alone syncs five times, tens of milliseconds of
+        // a first launch on a busy disk). A set-up cut short leaves a damaged empty file,
+        // which the next start moves aside like any other.
+        sqlite3_exec(db_,
+                     "PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL;"
+                     "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, value);",
+                     nullptr, nullptr, nullptr);
+    }
     OpenResult r = sqlite3_db_readonly(db_, "main") == 1 ? OpenResult::ReadOnly
                                                           : ReadRows(why, false);
     if (r != OpenResult::Ok) {

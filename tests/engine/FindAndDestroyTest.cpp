@@ -148,6 +148,53 @@ TEST(Destroy, ChildDestroyedAloneLeavesItsParentsChildren) {
     EXPECT_EQ(keep->Parent(), parent);
 }
 
+// A burst of objects leaves in one frame (every effect of a payment ends together): what
+// stays keeps its order in the child lists and the finds, and what goes is gone from all.
+TEST(Destroy, ABurstLeavingTogetherLeavesTheRestInOrder) {
+    HookLog log;
+    TestWorld world;
+    Engine& e = world.engine;
+    SceneObject* anchor = e.CreateObject("Anchor");
+    SceneObject* other = e.CreateObject("Other");
+    std::vector<SceneObject*> kept;
+    std::vector<ObjectRef> gone;
+    for (int i = 0; i < 40; ++i) {
+        SceneObject* o = Tagged(e, "Effect" + std::to_string(i % 3), "particle",
+                                i % 4 == 0 ? other : anchor);
+        if (i % 5 == 0) Tagged(e, "Spark", "particle", o);  // leaves with its parent
+        if (i % 2 == 0) {
+            gone.push_back(o->Ref());
+            e.Destroy(o);
+        } else {
+            kept.push_back(o);
+        }
+    }
+    // An object whose parent goes in the same batch, and one a leaving hook destroys.
+    Recorder* last = MakeRecorded(e, log, "Last", anchor);
+    Recorder* leaving = MakeRecorded(e, log, "Leaving");
+    world.Frame();
+    leaving->onDestroy = [&](Recorder&) { e.Destroy(&last->Object()); };
+    e.Destroy(&leaving->Object());
+    world.Frame();
+
+    std::vector<SceneObject*> underAnchor, underOther;
+    for (SceneObject* o : kept) (o->Parent() == anchor ? underAnchor : underOther).push_back(o);
+    EXPECT_EQ(anchor->Children(), underAnchor);
+    EXPECT_EQ(other->Children(), underOther);
+    std::vector<SceneObject*> effects;
+    for (SceneObject* o : e.FindAllByTag("particle")) {
+        if (o->Name() != "Spark") effects.push_back(o);
+    }
+    EXPECT_EQ(effects, kept);
+    EXPECT_EQ(e.Find("Effect0"), kept[1]) << "Effect1 is kept[0], Effect0 kept[1]";
+    EXPECT_EQ(e.Find("Last"), nullptr);
+    EXPECT_EQ(e.Find("Leaving"), nullptr);
+    for (const ObjectRef& r : gone) EXPECT_EQ(r.Get(), nullptr);
+    for (SceneObject* o : e.FindAllByTag("particle")) {
+        if (o->Name() == "Spark") EXPECT_FALSE(o->Parent()->IsDestroyed());
+    }
+}
+
 TEST(Destroy, MarkedObjectGetsNoFurtherHooksInThatFrame) {
     HookLog log;
     TestWorld world;
@@ -220,6 +267,36 @@ TEST(Destroy, EveryEffectSweepTakesWhatAFullSweepWould) {
              return finished(e, parent);
          },
          [](TestWorld& w, SceneObject* o) {
+             o->SetParent(w.engine.CreateObject("Shown"), true);
+             return o;
+         }},
+        {"a newer parent switched on over it",
+         [&](Engine& e) {
+             SceneObject* o = finished(e);
+             o->SetActive(false);
+             return o;
+         },
+         [](TestWorld& w, SceneObject* o) {
+             // The parent is newer than every effect swept so far; what it brings in is not.
+             SceneObject* parent = w.engine.CreateObject("Newer");
+             parent->SetActive(false);
+             o->SetParent(parent, true);
+             o->SetActive(true);
+             w.engine.DestroyStoppedEffects("particle");
+             EXPECT_FALSE(o->IsDestroyed()) << "still out of finds";
+             parent->SetActive(true);
+             return o;
+         }},
+        {"a newer effect moved under an active parent",
+         [](Engine& e) {
+             SceneObject* hidden = e.CreateObject("Hidden");
+             hidden->SetActive(false);
+             return hidden;
+         },
+         [&](TestWorld& w, SceneObject* hidden) {
+             SceneObject* o = finished(w.engine, hidden);
+             w.engine.DestroyStoppedEffects("particle");
+             EXPECT_FALSE(o->IsDestroyed()) << "still out of finds";
              o->SetParent(w.engine.CreateObject("Shown"), true);
              return o;
          }},

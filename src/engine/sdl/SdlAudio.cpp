@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -40,6 +41,58 @@ bool SoundOutputMayExist() {
     if (!cards || !std::getline(cards, first)) return false;
     return first.find("no soundcards") == std::string::npos;
 }
+
+// SDL_mixer and the codec libraries it brings (FluidSynth, FLAC, Opus, MP3, MOD, JACK and
+// the rest) are mapped only when a sound device opens: a headless run never loads them, and
+// the game makes its own sounds (it needs none of the codecs).
+struct MixerApi {
+    decltype(&Mix_OpenAudio) OpenAudio = nullptr;
+    decltype(&Mix_QuerySpec) QuerySpec = nullptr;
+    decltype(&Mix_AllocateChannels) AllocateChannels = nullptr;
+    decltype(&Mix_ReserveChannels) ReserveChannels = nullptr;
+    decltype(&Mix_Volume) Volume = nullptr;
+    decltype(&Mix_HaltChannel) HaltChannel = nullptr;
+    decltype(&Mix_FreeChunk) FreeChunk = nullptr;
+    decltype(&Mix_CloseAudio) CloseAudio = nullptr;
+    decltype(&Mix_QuickLoad_RAW) QuickLoad_RAW = nullptr;
+    decltype(&Mix_PlayChannel) PlayChannel = nullptr;
+    decltype(&Mix_Playing) Playing = nullptr;
+    bool loaded = false;
+};
+
+template <class F>
+void Bind(void* lib, const char* name, F& f, bool& ok) {
+    f = reinterpret_cast<F>(dlsym(lib, name));
+    ok = ok && f != nullptr;
+}
+
+const MixerApi& Mixer() {
+    static const MixerApi api = [] {
+        MixerApi api;
+        void* lib = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* why = dlerror();
+            Log::Warn(std::string("Audio: could not load SDL_mixer: ") + (why ? why : "not found"));
+            return api;
+        }
+        bool ok = true;
+        Bind(lib, "Mix_OpenAudio", api.OpenAudio, ok);
+        Bind(lib, "Mix_QuerySpec", api.QuerySpec, ok);
+        Bind(lib, "Mix_AllocateChannels", api.AllocateChannels, ok);
+        Bind(lib, "Mix_ReserveChannels", api.ReserveChannels, ok);
+        Bind(lib, "Mix_Volume", api.Volume, ok);
+        Bind(lib, "Mix_HaltChannel", api.HaltChannel, ok);
+        Bind(lib, "Mix_FreeChunk", api.FreeChunk, ok);
+        Bind(lib, "Mix_CloseAudio", api.CloseAudio, ok);
+        Bind(lib, "Mix_QuickLoad_RAW", api.QuickLoad_RAW, ok);
+        Bind(lib, "Mix_PlayChannel", api.PlayChannel, ok);
+        Bind(lib, "Mix_Playing", api.Playing, ok);
+        if (!ok) Log::Warn("Audio: SDL_mixer lacks a function the game uses");
+        api.loaded = ok;
+        return api;
+    }();
+    return api;
+}
 }  // namespace
 
 struct SdlAudio::Impl {
@@ -77,9 +130,13 @@ struct SdlAudio::Impl {
     }
 
     bool TryOpen() {
+        if (!Mixer().loaded) {
+            SDL_SetError("SDL_mixer is not loaded");
+            return false;
+        }
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         subsystem = true;
-        if (Mix_OpenAudio(SoundArt::kSampleRate, AUDIO_S16SYS, 2, 1024) != 0) {
+        if (Mixer().OpenAudio(SoundArt::kSampleRate, AUDIO_S16SYS, 2, 1024) != 0) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             subsystem = false;
             return false;
@@ -99,10 +156,10 @@ struct SdlAudio::Impl {
                       (open ? std::string("going on silently") : std::string("sound is off")));
         }
         if (!open) return;
-        Mix_QuerySpec(&frequency, &format, &channels);
-        Mix_AllocateChannels(kChannels);
-        Mix_ReserveChannels(1);
-        Mix_Volume(kMusicChannel, MIX_MAX_VOLUME / 3);
+        Mixer().QuerySpec(&frequency, &format, &channels);
+        Mixer().AllocateChannels(kChannels);
+        Mixer().ReserveChannels(1);
+        Mixer().Volume(kMusicChannel, MIX_MAX_VOLUME / 3);
         const char* d = SDL_GetCurrentAudioDriver();
         driver = d ? d : "";
     }
@@ -110,11 +167,11 @@ struct SdlAudio::Impl {
     ~Impl() {
         StopMaking();
         if (open) {
-            Mix_HaltChannel(-1);
+            Mixer().HaltChannel(-1);
             for (auto& [name, clip] : clips) {
-                if (clip.chunk) Mix_FreeChunk(clip.chunk);
+                if (clip.chunk) Mixer().FreeChunk(clip.chunk);
             }
-            Mix_CloseAudio();
+            Mixer().CloseAudio();
         }
         if (subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
@@ -147,7 +204,7 @@ struct SdlAudio::Impl {
             bytes = size_t(cvt.len_cvt);
         }
         clip.data.resize(bytes);
-        clip.chunk = Mix_QuickLoad_RAW(clip.data.data(), Uint32(bytes));
+        clip.chunk = Mixer().QuickLoad_RAW(clip.data.data(), Uint32(bytes));
         return clip.chunk;
     }
 };
@@ -175,7 +232,7 @@ void SdlAudio::Play(const AudioClip& clip, bool loop, const void* source) {
     if (!impl_->open || clip.name.empty()) return;
     Mix_Chunk* chunk = impl_->ChunkFor(clip.name);
     if (!chunk) return;
-    int ch = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+    int ch = Mixer().PlayChannel(-1, chunk, loop ? -1 : 0);
     if (ch >= 0 && ch < kChannels) impl_->owners[size_t(ch)] = source;
 }
 
@@ -183,7 +240,7 @@ void SdlAudio::Stop(const void* source) {
     if (!impl_->open) return;
     for (int ch = 1; ch < kChannels; ++ch) {
         if (impl_->owners[size_t(ch)] != source) continue;
-        Mix_HaltChannel(ch);
+        Mixer().HaltChannel(ch);
         impl_->owners[size_t(ch)] = nullptr;
     }
 }
@@ -192,27 +249,27 @@ void SdlAudio::SetMusic(const std::string& name, bool on) {
     if (!impl_->open) return;
     if (!on) {
         if (name.empty() || name == impl_->music) {
-            Mix_HaltChannel(kMusicChannel);
+            Mixer().HaltChannel(kMusicChannel);
             impl_->music.clear();
         }
         return;
     }
-    if (name == impl_->music && Mix_Playing(kMusicChannel)) return;
+    if (name == impl_->music && Mixer().Playing(kMusicChannel)) return;
     Mix_Chunk* chunk = impl_->ChunkFor(name);
     if (!chunk) return;
-    Mix_PlayChannel(kMusicChannel, chunk, -1);
+    Mixer().PlayChannel(kMusicChannel, chunk, -1);
     impl_->music = name;
 }
 
 int SdlAudio::PlayingChannels() const {
     if (!impl_->open) return 0;
     int n = 0;
-    for (int ch = 1; ch < kChannels; ++ch) n += Mix_Playing(ch) ? 1 : 0;
+    for (int ch = 1; ch < kChannels; ++ch) n += Mixer().Playing(ch) ? 1 : 0;
     return n;
 }
 
 bool SdlAudio::MusicPlaying() const {
-    return impl_->open && Mix_Playing(kMusicChannel);
+    return impl_->open && Mixer().Playing(kMusicChannel);
 }
 const std::string& SdlAudio::MusicName() const {
     return impl_->music;

@@ -1,0 +1,189 @@
+// The object index: finds by name and tag, the tag counts, and the effect sweep over it.
+#include <algorithm>
+#include <cstddef>
+
+#include "engine/Engine.h"
+#include "engine/ParticleSystem.h"
+
+namespace evolve {
+
+void Engine::IndexAdd(Index& index, const std::string& key, SceneObject* o) {
+    ++membersVersion_;
+    auto& list = index[key];
+    if (list.empty()) ++indexListsChanged_;
+    // Keep creation order even for objects renamed or retagged later (a new one goes last).
+    if (list.empty() || list.back()->creationId_ < o->creationId_) {
+        list.push_back(o);
+        return;
+    }
+    auto it = std::upper_bound(list.begin(), list.end(), o, [](SceneObject* a, SceneObject* b) {
+        return a->creationId_ < b->creationId_;
+    });
+    list.insert(it, o);
+}
+
+void Engine::IndexRemove(Index& index, const std::string& key, SceneObject* o) {
+    ++membersVersion_;
+    auto it = index.find(key);
+    if (it == index.end()) return;
+    auto& list = it->second;
+    // Kept in creation order (IndexAdd): a burst of effects leaving at once would otherwise
+    // search the whole list for each one.
+    auto pos = std::lower_bound(list.begin(), list.end(), o, [](SceneObject* a, SceneObject* b) {
+        return a->creationId_ < b->creationId_;
+    });
+    if (pos != list.end() && *pos == o) list.erase(pos);
+    if (list.empty()) {
+        index.erase(it);
+        ++indexListsChanged_;
+    }
+}
+
+void Engine::IndexRemoveLeaving(Index& index, const std::vector<SceneObject*>& batch,
+                                std::string SceneObject::*key) {
+    // One pass over each list the batch touches: one erase per object would move a list's
+    // tail once for every effect of a burst that ends together.
+    std::vector<Index::iterator> lists;
+    for (const SceneObject* o : batch) {
+        if (o->template_) continue;
+        auto it = index.find(o->*key);
+        if (it != index.end() && (lists.empty() || lists.back() != it)) lists.push_back(it);
+    }
+    std::sort(lists.begin(), lists.end(),
+              [](const Index::iterator& a, const Index::iterator& b) { return &*a < &*b; });
+    lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
+    ++membersVersion_;
+    for (const Index::iterator& it : lists) {
+        std::erase_if(it->second, [](const SceneObject* o) { return o->purging_; });
+        if (it->second.empty()) {
+            index.erase(it);
+            ++indexListsChanged_;
+        }
+    }
+}
+
+bool Engine::NewerThanSweep(const SceneObject& o) const {
+    if (o.creationId_ <= effectSweep_.checked) return false;
+    for (const SceneObject* child : o.children_) {
+        if (!NewerThanSweep(*child)) return false;
+    }
+    return true;
+}
+
+void Engine::FindableChanged(const SceneObject& o) {
+    // The effect sweep looks again at everything newer than what it last checked: a change
+    // to an object that new (and to everything below it) is seen without a full sweep. A
+    // fresh effect moved under its anchor is such a change.
+    if (NewerThanSweep(o)) return;
+    ++findableVersion_;
+}
+
+void Engine::Renamed(SceneObject* o, const std::string& oldName) {
+    if (o->template_) return;
+    IndexRemove(byName_, oldName, o);
+    IndexAdd(byName_, o->name_, o);
+}
+
+void Engine::Retagged(SceneObject* o, const std::string& oldTag) {
+    if (o->template_) return;
+    FindableChanged(*o);
+    IndexRemove(byTag_, oldTag, o);
+    IndexAdd(byTag_, o->tag_, o);
+}
+
+SceneObject* Engine::Find(std::string_view name) const {
+    auto it = byName_.find(name);
+    if (it == byName_.end()) return nullptr;
+    for (SceneObject* o : it->second) {
+        if (!o->destroyed_ && o->ActiveInHierarchy()) return o;
+    }
+    return nullptr;
+}
+
+std::vector<SceneObject*> Engine::FindAllByTag(std::string_view tag) const {
+    std::vector<SceneObject*> out;
+    auto it = byTag_.find(tag);
+    if (it == byTag_.end()) return out;
+    out.reserve(it->second.size());
+    for (SceneObject* o : it->second) {
+        if (!o->destroyed_ && o->ActiveInHierarchy()) out.push_back(o);
+    }
+    return out;
+}
+
+SceneObject* Engine::FindFirstByTag(std::string_view tag) const {
+    auto it = byTag_.find(tag);
+    if (it == byTag_.end()) return nullptr;
+    for (SceneObject* o : it->second) {
+        if (!o->destroyed_ && o->ActiveInHierarchy()) return o;
+    }
+    return nullptr;
+}
+
+size_t Engine::CountByTag(std::string_view tag) const {
+    // Callers mostly pass the same strings (LevelTag's): their address picks the slot.
+    const size_t slot =
+        (reinterpret_cast<uintptr_t>(tag.data()) / alignof(std::max_align_t) ^ tag.size()) %
+        kCountMemos;
+    CountMemo& memo = countMemos_[slot];
+    if (memo.members == membersVersion_ && memo.hierarchy == hierarchyVersion_ &&
+        memo.tag == tag)
+        return memo.count;
+    size_t n = 0;
+    if (auto it = byTag_.find(tag); it != byTag_.end()) {
+        for (SceneObject* o : it->second) n += (!o->destroyed_ && o->ActiveInHierarchy()) ? 1 : 0;
+    }
+    memo.tag.assign(tag);
+    memo.members = membersVersion_;
+    memo.hierarchy = hierarchyVersion_;
+    memo.count = n;
+    return n;
+}
+
+void Engine::DestroyStoppedEffects(std::string_view tag) {
+    EffectSweep& last = effectSweep_;
+    const bool sameTag = last.tag == tag;
+    // The tag's list (or its absence) is remembered while no list has come or gone: a
+    // list's node stays put until it goes.
+    const std::vector<SceneObject*>* list = nullptr;
+    if (sameTag && last.listsChanged == indexListsChanged_) {
+        list = last.list;
+    } else {
+        auto it = byTag_.find(tag);
+        list = it == byTag_.end() ? nullptr : &it->second;
+    }
+    // Within one game time an effect found playing stays playing unless someone stops it,
+    // and an object left out (inactive) stays out unless something brings it in: then only
+    // objects newer than the last sweep need a look.
+    const bool current = last.frame == time_.frame && last.time == time_.time &&
+                         last.findable == findableVersion_ && last.stops == effectStops_ &&
+                         sameTag;
+    uint64_t checked = 0;
+    if (list && !list->empty()) {
+        auto from = list->begin();
+        if (current) {
+            if (list->back()->creationId_ <= last.checked) return;  // nothing new
+            from = std::upper_bound(
+                list->begin(), list->end(), last.checked,
+                [](uint64_t id, const SceneObject* o) { return id < o->creationId_; });
+        }
+        // Destroying only marks: the list stays as it is while it is walked.
+        for (auto i = from; i != list->end(); ++i) {
+            SceneObject* o = *i;
+            if (o->destroyed_ || !o->ActiveInHierarchy()) continue;
+            const auto* ps = o->GetComponent<ParticleSystem>();
+            if (!ps || !ps->IsPlaying()) MarkDestroyed(o);
+        }
+        checked = list->back()->creationId_;
+    }
+    if (!sameTag) last.tag = std::string(tag);
+    last.frame = time_.frame;
+    last.time = time_.time;
+    last.findable = findableVersion_;
+    last.stops = effectStops_;
+    last.checked = checked;
+    last.list = list;
+    last.listsChanged = indexListsChanged_;
+}
+
+}  // namespace evolve
