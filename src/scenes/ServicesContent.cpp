@@ -96,8 +96,11 @@ void BuildPromotionPanel(Engine& engine, SceneObject* popupCanvas, SocketHandler
     ObjectRef holder = &promo.Object();
     ui::Button(
         engine, window, "YesButton", {{0.5f, 1}, {0, -64}, {260, 84}}, sprites::kButton, "Play",
-        [holder] {
+        // The game opens in the browser; coming back, the player finds the board, not the
+        // offer they already took.
+        [holder, target] {
             if (auto* s = holder.Get<SocketHandler>()) s->OnYesClicked();
+            if (SceneObject* p = target.Get()) p->SetActive(false);
         },
         {0.3f, 0.75f, 0.35f, 1}, 32);
     promo.adContainer = panel;
