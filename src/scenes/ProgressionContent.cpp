@@ -255,7 +255,7 @@ void BuildUpgradesPanel(Engine& engine, SceneObject* panel, Upgrades& upgrades,
         ui::Image(engine, button, Numbered("Upgrade", e, "Coin"), {{0, 0.5f}, {22, 0}, {30, 30}},
                   "coin");
         SceneObject* price = ui::Text(engine, button, Numbered("Upgrade", e, "PriceTxt"),
-                                      {{0.5f, 0.5f}, {16, 0}, {100, 60}}, e == 5 ? "-" : "", 26);
+                                      {{0.5f, 0.5f}, {18, 0}, {96, 60}}, e == 5 ? "-" : "", 26);
         if (e <= Upgrades::kEntries) {
             upgrades.UpgradePriceTxt[size_t(e)] = price;
             upgrades.UpgradeBtn[size_t(e)] = button;
@@ -293,7 +293,7 @@ void BuildManagerPopup(Engine& engine, SceneObject* popupCanvas, Manager& manage
         ->GetComponent<Text>()
         ->SetWrap(true);
     ui::Image(engine, window, "EarnedCoin", {{0.5f, 0}, {-110, 175}, {56, 56}}, "coin");
-    SceneObject* earned = ui::Text(engine, window, "EarnedText", {{0.5f, 0}, {30, 175}, {240, 60}},
+    SceneObject* earned = ui::Text(engine, window, "EarnedText", {{0.5f, 0}, {40, 175}, {220, 60}},
                                    "0", 40, palette::kGold);
     // Only the capped hours pay: say so, with the time away.
     manager.awayText = ui::Text(engine, window, "AwayText", {{0.5f, 0}, {0, 228}, {420, 34}}, "",
@@ -334,31 +334,33 @@ void BuildBuyArea(Engine& engine, SceneObject* content, GarageButton& shop, int 
         true);
     ui::Image(engine, area, Numbered("Lvl", n, "Picture"), {{0, 0.5f}, {50, 0}, {84, 84}},
               Numbered("level", n));
-    ui::Text(engine, area, Numbered("Lvl", n, "Name"), {{0, 0}, {100, 8}, {148, 30}, {0, 0}},
+    ui::Text(engine, area, Numbered("Lvl", n, "Name"), {{0, 0}, {100, 8}, {134, 30}, {0, 0}},
              "Lvl " + std::to_string(n), 22, {}, TextAlign::Left);
     ui::Text(engine, area, Numbered("Lvl", n, "Vehicle"),
-             {{0, 0.5f}, {100, 0}, {148, 26}, {0, 0.5f}}, Level(n).vehicle, 17, {0.8f, 0.85f, 1, 1},
+             {{0, 0.5f}, {100, 0}, {134, 26}, {0, 0.5f}}, Level(n).vehicle, 17, {0.8f, 0.85f, 1, 1},
              TextAlign::Left);
     shop.lvlPurchasedText[size_t(n)] = ui::Text(
-        engine, area, Numbered("Lvl", n, "PurchasedText"), {{0, 1}, {100, -8}, {148, 28}, {0, 1}},
+        engine, area, Numbered("Lvl", n, "PurchasedText"), {{0, 1}, {100, -8}, {134, 28}, {0, 1}},
         "0 purchased", 17, {0.8f, 0.85f, 1, 1}, TextAlign::Left);
 
     SceneObject* holder = &shop.Object();
+    // Each price lies beside its icon, never on it; the coin button takes the room the
+    // longest late-game prices need ("2703.360 T").
     SceneObject* gas =
-        ui::Button(engine, area, Numbered("Lvl", n, "GasBtn"), {{1, 0.5f}, {-178, 0}, {100, 66}},
+        ui::Button(engine, area, Numbered("Lvl", n, "GasBtn"), {{1, 0.5f}, {-194, 0}, {92, 66}},
                    "button", "", Call(holder, &GarageButton::OnBuyClickedGas, n));
-    ui::Image(engine, gas, Numbered("Lvl", n, "GasIcon"), {{0, 0.5f}, {20, 0}, {28, 28}},
+    ui::Image(engine, gas, Numbered("Lvl", n, "GasIcon"), {{0, 0.5f}, {20, 0}, {26, 26}},
               "diamond");
     shop.lvlGasValueText[size_t(n)] = ui::Text(engine, gas, Numbered("Lvl", n, "GasValueText"),
-                                               {{0.5f, 0.5f}, {14, 0}, {66, 50}}, "3", 22);
+                                               {{0.5f, 0.5f}, {16, 0}, {54, 50}}, "3", 22);
     shop.lvlGasBtn[size_t(n)] = gas;
 
     SceneObject* coin =
-        ui::Button(engine, area, Numbered("Lvl", n, "CoinBtn"), {{1, 0.5f}, {-64, 0}, {118, 66}},
+        ui::Button(engine, area, Numbered("Lvl", n, "CoinBtn"), {{1, 0.5f}, {-74, 0}, {132, 66}},
                    "button", "", Call(holder, &GarageButton::OnBuyClickedCoin, n));
-    ui::Image(engine, coin, Numbered("Lvl", n, "CoinIcon"), {{0, 0.5f}, {18, 0}, {26, 26}}, "coin");
+    ui::Image(engine, coin, Numbered("Lvl", n, "CoinIcon"), {{0, 0.5f}, {24, 0}, {24, 24}}, "coin");
     shop.lvlValueText[size_t(n)] = ui::Text(engine, coin, Numbered("Lvl", n, "ValueText"),
-                                            {{0.5f, 0.5f}, {14, 0}, {88, 50}}, "", 18);
+                                            {{0.5f, 0.5f}, {20, 0}, {88, 50}}, "", 18);
     shop.lvlCoinBtn[size_t(n)] = coin;
 
     shop.buyArea[size_t(pool)][size_t(j)] = area;
