@@ -34,6 +34,9 @@ namespace {
 using ui::Place;
 
 constexpr Color kEntry{0.26f, 0.29f, 0.42f, 1};
+// The camera's smoothing time between pools: the farthest glide (pool 1 to 5) arrives in
+// about a third of that pool 1 to 2 takes in a second.
+constexpr float kPoolGlideSeconds = 0.08f;
 constexpr Color kBadge{0.95f, 0.2f, 0.2f, 1};
 constexpr Color kInvisible{1, 1, 1, 0};
 
@@ -506,6 +509,8 @@ void BuildBoardFeedback(Engine& engine, MainSceneContext& ctx, const BottomBar& 
 void BuildProgressionContent(Engine& engine, MainSceneContext& ctx) {
     auto* mover = ctx.camera->AddComponent<MoveBetweenPools>();
     mover->mainCam = ctx.camera;
+    // A tap on the map should feel like a cut with a glide: any pool within a quarter second.
+    mover->smoothTime = kPoolGlideSeconds;
 
     // The game controller holds the engineer (board content), the manager, the unlocking,
     // the upgrades and the ads controller the manager asks for videos.
