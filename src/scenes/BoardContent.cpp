@@ -169,7 +169,7 @@ Popup BuildUnlockPopup(Engine& engine, SceneObject* canvas) {
     SceneObject* window =
         ui::Image(engine, p.menu, "UnlockedWindow", {{0.5f, 0.5f}, {0, 0}, {440, 560}}, "panel",
                   palette::kWindow, true);
-    ui::Text(engine, window, "UnlockedTitle", {{0.5f, 0}, {0, 50}, {400, 56}}, "New vehicle!", 38,
+    ui::Text(engine, window, "UnlockedTitle", {{0.5f, 0}, {0, 50}, {400, 56}}, "New vehicle!", 34,
              palette::kGold);
     p.image = ui::Image(engine, window, names::kUnlockedImage, {{0.5f, 0}, {0, 200}, {220, 220}},
                         "level1");

@@ -22,6 +22,7 @@
 #include "scenes/Palette.h"
 #include "scenes/SceneNames.h"
 #include "scenes/ShopEmptyNote.h"
+#include "scenes/StageWords.h"
 #include "scenes/UiFactory.h"
 #include "scenes/art/GameArt.h"
 #include "scenes/art/GameSounds.h"
@@ -232,7 +233,7 @@ void BuildUpgradesPanel(Engine& engine, SceneObject* panel, Upgrades& upgrades,
     // Entries open one by one as levels are reached; until then the window would look
     // unfinished without a word on why.
     ui::Text(engine, window, "UpgradesFooter", {{0.5f, 1}, {0, -50}, {440, 60}},
-             "Reach higher levels to open more upgrades", 20, {0.7f, 0.75f, 0.9f, 1})
+             StageWords::kMoreToCome, 20, {0.7f, 0.75f, 0.9f, 1})
         ->GetComponent<Text>()
         ->SetWrap(true);
 
@@ -327,6 +328,8 @@ void BuildManagerPopup(Engine& engine, SceneObject* popupCanvas, Manager& manage
 // --- shop panel ----------------------------------------------------------------------------
 
 constexpr float kAreaStep = 110;
+// Under the tabs and the line that says why the buy buttons are off.
+constexpr float kListTop = 160;
 constexpr float kCellStep = 160;
 
 void BuildBuyArea(Engine& engine, SceneObject* content, GarageButton& shop, int pool, int j) {
@@ -375,7 +378,7 @@ void BuildBuyArea(Engine& engine, SceneObject* content, GarageButton& shop, int 
 SceneObject* ScrollList(Engine& engine, SceneObject* window, const std::string& name,
                         float contentHeight, SceneObject*& content) {
     SceneObject* view =
-        ui::Image(engine, window, name, {{0.5f, 0}, {0, 140}, {490, 525}, {0.5f, 0}}, "panel",
+        ui::Image(engine, window, name, {{0.5f, 0}, {0, kListTop}, {490, 665 - kListTop}, {0.5f, 0}}, "panel",
                   kInvisible, true);
     view->AddComponent<ScrollView>()->contentHeight = contentHeight;
     content = ui::Group(engine, view, name + "Content",
@@ -426,8 +429,13 @@ void BuildShopPanel(Engine& engine, SceneObject* panel, GarageButton& shop,
         ->SetWrap(true);
     note->SetActive(false);
     empty->note = note;
-    // Under at most three rows, which end near y 480.
-    SceneObject* few = ui::Text(engine, window, "ShopFewNote", {{0.5f, 0}, {0, 540}, {440, 80}},
+    // Between the tabs and the list, where the eye goes from a dim button.
+    SceneObject* full = ui::Text(engine, window, "ShopFullNote", {{0.5f, 0}, {0, 146}, {480, 24}},
+                                 ShopEmptyNote::kFullText, 17, {1, 0.62f, 0.5f, 1});
+    full->SetActive(false);
+    empty->fullNote = full;
+    // Under at most three rows, which end near y 495.
+    SceneObject* few = ui::Text(engine, window, "ShopFewNote", {{0.5f, 0}, {0, 550}, {440, 80}},
                                 "More go on sale as you reach higher levels; each pool's shop "
                                 "sells its own vehicles (switch pools on the map)",
                                 20, {0.8f, 0.85f, 1, 1});
@@ -543,6 +551,12 @@ void BuildProgressionContent(Engine& engine, MainSceneContext& ctx) {
 
     BuildManagerPopup(engine, ctx.popupCanvas, *manager);
     BuildBoardFeedback(engine, ctx, bar);
+
+    auto* words = engine.CreateObject("StageWords")->AddComponent<StageWords>();
+    for (int e = 1; e <= 4; ++e) words->upgradeEntries[size_t(e)] = opener->Upgrade[size_t(e)];
+    words->footer = FindAny(engine, "UpgradesFooter");
+    words->unlockedImage = FindAny(engine, names::kUnlockedImage);
+    words->unlockedTitle = FindAny(engine, "UnlockedTitle");
 }
 
 }  // namespace evolve
