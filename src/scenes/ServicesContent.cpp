@@ -59,11 +59,14 @@ void BuildLimitedTimeButton(Engine& engine, SceneObject* hud, AdController& ads)
     ui::Image(engine, button, "LimitedTimeAdDiamond", {{0.5f, 1}, {-12, -20}, {26, 26}},
               sprites::kDiamond);
     ui::Text(engine, button, "LimitedTimeAdBonus", {{0.5f, 1}, {14, -20}, {26, 28}}, "3", 20);
-    // The seconds left, in a pill under the button.
+    // The seconds left, in a pill under the button, with their unit.
     SceneObject* pill = ui::Image(engine, button, "LimitedTimeAdPill",
-                                  {{0.5f, 1}, {0, 20}, {70, 30}}, sprites::kBarBg);
-    SceneObject* counter = ui::Text(engine, pill, "Counter", {{0.5f, 0.5f}, {0, 0}, {70, 30}},
-                                    std::to_string(AdController::kLimitedOffer), 20);
+                                  {{0.5f, 1}, {0, 20}, {96, 30}}, sprites::kBarBg);
+    SceneObject* counter = ui::Text(engine, pill, "Counter", {{0.5f, 0.5f}, {-16, 0}, {52, 30}},
+                                    std::to_string(AdController::kLimitedOffer), 20, {},
+                                    TextAlign::Right);
+    ui::Text(engine, pill, "CounterUnit", {{0.5f, 0.5f}, {28, 0}, {32, 30}}, "sec", 15,
+             {0.85f, 0.9f, 1, 1}, TextAlign::Left);
     button->SetActive(false);
     ads.limitedTimeAdBtn = button;
     ads.counter = counter;
