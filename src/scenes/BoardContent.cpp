@@ -18,6 +18,7 @@
 #include "engine/ParticleSystem.h"
 #include "engine/Physics2D.h"
 #include "engine/SpriteRenderer.h"
+#include "scenes/BarCaptions.h"
 #include "scenes/FirstStepsHint.h"
 #include "scenes/MainSceneParts.h"
 #include "scenes/Palette.h"
@@ -93,6 +94,9 @@ struct Hud {
     SceneObject* bubbleFill;
     SceneObject* engineerFill;
     SceneObject* diamondEarnIndicator;
+    SceneObject* bubbleCaption;
+    SceneObject* engineerCaption;
+    SceneObject* diamondCaption;
 };
 
 Hud BuildTopBar(Engine& engine, SceneObject* canvas) {
@@ -135,6 +139,14 @@ Hud BuildTopBar(Engine& engine, SceneObject* canvas) {
     ui::Image(engine, engine.Find("DiamondEarnBG"), "DiamondEarnIcon",
               {{0, 0.5f}, {-20, 0}, {34, 34}}, "diamond");
     hud.diamondEarnIndicator = &diamondFill->Object();
+    // Each bar says what it fills toward, over the fill.
+    auto caption = [&engine](SceneObject* fill, const std::string& name) {
+        float w = fill->GetComponent<UiRect>()->size.x;
+        return ui::Text(engine, fill, name, {{0.5f, 0.5f}, {0, 0}, {w - 6, 26}}, "", 14);
+    };
+    hud.bubbleCaption = caption(hud.bubbleFill, "BubbleFillCaption");
+    hud.engineerCaption = caption(hud.engineerFill, "EngineerFillCaption");
+    hud.diamondCaption = caption(hud.diamondEarnIndicator, "DiamondEarnCaption");
     return hud;
 }
 
@@ -169,7 +181,7 @@ Popup BuildUnlockPopup(Engine& engine, SceneObject* canvas) {
     SceneObject* window =
         ui::Image(engine, p.menu, "UnlockedWindow", {{0.5f, 0.5f}, {0, 0}, {440, 560}}, "panel",
                   palette::kWindow, true);
-    ui::Text(engine, window, "UnlockedTitle", {{0.5f, 0}, {0, 50}, {400, 56}}, "New vehicle!", 38,
+    ui::Text(engine, window, "UnlockedTitle", {{0.5f, 0}, {0, 50}, {400, 56}}, "New vehicle!", 34,
              palette::kGold);
     p.image = ui::Image(engine, window, names::kUnlockedImage, {{0.5f, 0}, {0, 200}, {220, 220}},
                         "level1");
@@ -277,6 +289,17 @@ void BuildBoardContent(Engine& engine, MainSceneContext& ctx) {
     spawner->baseSpawnObj = bubble;
     spawner->Pool1Objs = ctx.pools[1];
     spawner->bubbleImageToBeFilled = hud.bubbleFill;
+
+    auto* captions = board->AddComponent<BarCaptions>();
+    captions->bubbleFill = hud.bubbleFill;
+    captions->engineerFill = hud.engineerFill;
+    captions->diamondFill = hud.diamondEarnIndicator;
+    captions->bubbleCaption = hud.bubbleCaption;
+    captions->engineerCaption = hud.engineerCaption;
+    captions->diamondCaption = hud.diamondCaption;
+    captions->spawner = board;
+    captions->engineer = ctx.gameController;
+    captions->pool1 = ctx.pools[1];
 
     auto* saved = board->AddComponent<ObjectsInScene>();
     for (int n = 1; n <= kLevelCount; ++n) saved->lvlObj[size_t(n)] = ctx.levelTemplates[size_t(n)];

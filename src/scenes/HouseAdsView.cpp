@@ -133,7 +133,7 @@ HouseAdsView* BuildHouseAdsView(Engine& engine) {
     SceneObject* window = nullptr;
     view->interstitial = FullScreen(engine, canvas, "AdInterstitial", view, window);
     ui::Image(engine, window, "AdInterstitialIcon", {{0.5f, 0}, {0, 250}, {200, 200}},
-              sprites::kIcon);
+              sprites::Level(sprites::kWindowIconLevel));
     ui::Text(engine, window, "AdInterstitialTitle", {{0.5f, 0}, {0, 100}, {420, 60}},
              "Evolve tips", 40, palette::kGold);
     SceneObject* text = ui::Text(engine, window, "AdInterstitialText",

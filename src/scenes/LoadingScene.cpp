@@ -12,11 +12,38 @@
 
 namespace evolve {
 
+namespace {
+
+constexpr const char* kRemindersManager = "LocalNotificationManager";
+
+// The way home from the puzzle passes through this scene's index, but there is nothing left to
+// load and nothing to wait for: it goes straight on to the main scene, on its first frame.
+class StraightHome : public Component {
+    EVOLVE_COMPONENT(StraightHome)
+public:
+    void OnFrame() override {
+        if (started) return;
+        started = true;
+        GetEngine().LoadSceneAsync(kMainSceneIndex);
+    }
+
+private:
+    bool started = false;
+};
+
+}  // namespace
+
 void BuildLoadingScene(Engine& engine) {
     SceneObject* cam = engine.CreateObject(names::kMainCamera);
     cam->SetTag(names::kMainCameraTag);
     cam->SetLocalPosition(Vec3(0, 0, -10));
     cam->AddComponent<Camera>()->background = Color{0.09f, 0.13f, 0.22f, 1};
+    // The reminders' manager is made on the app's first visit here and survives every load:
+    // finding it means the game is already running and this is the puzzle's way home.
+    if (engine.Find(kRemindersManager)) {
+        engine.CreateObject("StraightHome")->AddComponent<StraightHome>();
+        return;
+    }
 
     const Color gold{1, 0.85f, 0.3f, 1}, sky{0.7f, 0.85f, 1, 1};
     SceneObject* canvas = ui::Canvas(engine, names::kCanvas);
@@ -56,7 +83,7 @@ void BuildLoadingScene(Engine& engine) {
 
     // The app starts here, so the reminders' manager is made here; it survives every scene
     // load, and the copy made when the puzzle goes home through this scene removes itself.
-    engine.CreateObject("LocalNotificationManager")->AddComponent<LocalNotificationManager>();
+    engine.CreateObject(kRemindersManager)->AddComponent<LocalNotificationManager>();
 }
 
 }  // namespace evolve

@@ -2,6 +2,7 @@
 #include "engine/Engine.h"
 #include "engine/SpriteRenderer.h"
 #include "economy/Levels.h"
+#include "scenes/FloatingGains.h"
 #include "scenes/MainSceneParts.h"
 #include "scenes/SceneNames.h"
 #include "scenes/Scenes.h"
@@ -44,6 +45,16 @@ void BuildMainScene(Engine& engine) {
     BuildPuzzleEntry(engine, ctx);
     BuildSettingsContent(engine, ctx);
     BuildServicesContent(engine, ctx);
+
+    // The floating gains keep off every panel and popup (they are all built by now).
+    if (SceneObject* gains = engine.Find("FloatingGains")) {
+        auto* floating = gains->GetComponent<FloatingGains>();
+        for (const char* name : {"UpgradesPanel", "ShopPanel", "SettingsPanel", "ManagerMenu",
+                                 names::kUnlockedMenu, "AdContainer"}) {
+            for (SceneObject* o : engine.Objects())
+                if (o->Name() == name) floating->panels.emplace_back(o);
+        }
+    }
 }
 
 }  // namespace evolve

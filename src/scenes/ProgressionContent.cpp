@@ -22,6 +22,7 @@
 #include "scenes/Palette.h"
 #include "scenes/SceneNames.h"
 #include "scenes/ShopEmptyNote.h"
+#include "scenes/StageWords.h"
 #include "scenes/UiFactory.h"
 #include "scenes/art/GameArt.h"
 #include "scenes/art/GameSounds.h"
@@ -34,6 +35,9 @@ namespace {
 using ui::Place;
 
 constexpr Color kEntry{0.26f, 0.29f, 0.42f, 1};
+// The camera's smoothing time between pools: the farthest glide (pool 1 to 5) arrives in
+// about a third of that pool 1 to 2 takes in a second.
+constexpr float kPoolGlideSeconds = 0.08f;
 constexpr Color kBadge{0.95f, 0.2f, 0.2f, 1};
 constexpr Color kInvisible{1, 1, 1, 0};
 
@@ -229,7 +233,7 @@ void BuildUpgradesPanel(Engine& engine, SceneObject* panel, Upgrades& upgrades,
     // Entries open one by one as levels are reached; until then the window would look
     // unfinished without a word on why.
     ui::Text(engine, window, "UpgradesFooter", {{0.5f, 1}, {0, -50}, {440, 60}},
-             "Reach higher levels to open more upgrades", 20, {0.7f, 0.75f, 0.9f, 1})
+             StageWords::kMoreToCome, 20, {0.7f, 0.75f, 0.9f, 1})
         ->GetComponent<Text>()
         ->SetWrap(true);
 
@@ -255,7 +259,7 @@ void BuildUpgradesPanel(Engine& engine, SceneObject* panel, Upgrades& upgrades,
         ui::Image(engine, button, Numbered("Upgrade", e, "Coin"), {{0, 0.5f}, {22, 0}, {30, 30}},
                   "coin");
         SceneObject* price = ui::Text(engine, button, Numbered("Upgrade", e, "PriceTxt"),
-                                      {{0.5f, 0.5f}, {16, 0}, {100, 60}}, e == 5 ? "-" : "", 26);
+                                      {{0.5f, 0.5f}, {18, 0}, {96, 60}}, e == 5 ? "-" : "", 26);
         if (e <= Upgrades::kEntries) {
             upgrades.UpgradePriceTxt[size_t(e)] = price;
             upgrades.UpgradeBtn[size_t(e)] = button;
@@ -293,7 +297,7 @@ void BuildManagerPopup(Engine& engine, SceneObject* popupCanvas, Manager& manage
         ->GetComponent<Text>()
         ->SetWrap(true);
     ui::Image(engine, window, "EarnedCoin", {{0.5f, 0}, {-110, 175}, {56, 56}}, "coin");
-    SceneObject* earned = ui::Text(engine, window, "EarnedText", {{0.5f, 0}, {30, 175}, {240, 60}},
+    SceneObject* earned = ui::Text(engine, window, "EarnedText", {{0.5f, 0}, {40, 175}, {220, 60}},
                                    "0", 40, palette::kGold);
     // Only the capped hours pay: say so, with the time away.
     manager.awayText = ui::Text(engine, window, "AwayText", {{0.5f, 0}, {0, 228}, {420, 34}}, "",
@@ -324,6 +328,8 @@ void BuildManagerPopup(Engine& engine, SceneObject* popupCanvas, Manager& manage
 // --- shop panel ----------------------------------------------------------------------------
 
 constexpr float kAreaStep = 110;
+// Under the tabs and the line that says why the buy buttons are off.
+constexpr float kListTop = 160;
 constexpr float kCellStep = 160;
 
 void BuildBuyArea(Engine& engine, SceneObject* content, GarageButton& shop, int pool, int j) {
@@ -334,31 +340,33 @@ void BuildBuyArea(Engine& engine, SceneObject* content, GarageButton& shop, int 
         true);
     ui::Image(engine, area, Numbered("Lvl", n, "Picture"), {{0, 0.5f}, {50, 0}, {84, 84}},
               Numbered("level", n));
-    ui::Text(engine, area, Numbered("Lvl", n, "Name"), {{0, 0}, {100, 8}, {148, 30}, {0, 0}},
+    ui::Text(engine, area, Numbered("Lvl", n, "Name"), {{0, 0}, {100, 8}, {134, 30}, {0, 0}},
              "Lvl " + std::to_string(n), 22, {}, TextAlign::Left);
     ui::Text(engine, area, Numbered("Lvl", n, "Vehicle"),
-             {{0, 0.5f}, {100, 0}, {148, 26}, {0, 0.5f}}, Level(n).vehicle, 17, {0.8f, 0.85f, 1, 1},
+             {{0, 0.5f}, {100, 0}, {134, 26}, {0, 0.5f}}, Level(n).vehicle, 17, {0.8f, 0.85f, 1, 1},
              TextAlign::Left);
     shop.lvlPurchasedText[size_t(n)] = ui::Text(
-        engine, area, Numbered("Lvl", n, "PurchasedText"), {{0, 1}, {100, -8}, {148, 28}, {0, 1}},
+        engine, area, Numbered("Lvl", n, "PurchasedText"), {{0, 1}, {100, -8}, {134, 28}, {0, 1}},
         "0 purchased", 17, {0.8f, 0.85f, 1, 1}, TextAlign::Left);
 
     SceneObject* holder = &shop.Object();
+    // Each price lies beside its icon, never on it; the coin button takes the room the
+    // longest late-game prices need ("2703.360 T").
     SceneObject* gas =
-        ui::Button(engine, area, Numbered("Lvl", n, "GasBtn"), {{1, 0.5f}, {-178, 0}, {100, 66}},
+        ui::Button(engine, area, Numbered("Lvl", n, "GasBtn"), {{1, 0.5f}, {-194, 0}, {92, 66}},
                    "button", "", Call(holder, &GarageButton::OnBuyClickedGas, n));
-    ui::Image(engine, gas, Numbered("Lvl", n, "GasIcon"), {{0, 0.5f}, {20, 0}, {28, 28}},
+    ui::Image(engine, gas, Numbered("Lvl", n, "GasIcon"), {{0, 0.5f}, {20, 0}, {26, 26}},
               "diamond");
     shop.lvlGasValueText[size_t(n)] = ui::Text(engine, gas, Numbered("Lvl", n, "GasValueText"),
-                                               {{0.5f, 0.5f}, {14, 0}, {66, 50}}, "3", 22);
+                                               {{0.5f, 0.5f}, {16, 0}, {54, 50}}, "3", 22);
     shop.lvlGasBtn[size_t(n)] = gas;
 
     SceneObject* coin =
-        ui::Button(engine, area, Numbered("Lvl", n, "CoinBtn"), {{1, 0.5f}, {-64, 0}, {118, 66}},
+        ui::Button(engine, area, Numbered("Lvl", n, "CoinBtn"), {{1, 0.5f}, {-74, 0}, {132, 66}},
                    "button", "", Call(holder, &GarageButton::OnBuyClickedCoin, n));
-    ui::Image(engine, coin, Numbered("Lvl", n, "CoinIcon"), {{0, 0.5f}, {18, 0}, {26, 26}}, "coin");
+    ui::Image(engine, coin, Numbered("Lvl", n, "CoinIcon"), {{0, 0.5f}, {24, 0}, {24, 24}}, "coin");
     shop.lvlValueText[size_t(n)] = ui::Text(engine, coin, Numbered("Lvl", n, "ValueText"),
-                                            {{0.5f, 0.5f}, {14, 0}, {88, 50}}, "", 18);
+                                            {{0.5f, 0.5f}, {20, 0}, {88, 50}}, "", 18);
     shop.lvlCoinBtn[size_t(n)] = coin;
 
     shop.buyArea[size_t(pool)][size_t(j)] = area;
@@ -370,7 +378,7 @@ void BuildBuyArea(Engine& engine, SceneObject* content, GarageButton& shop, int 
 SceneObject* ScrollList(Engine& engine, SceneObject* window, const std::string& name,
                         float contentHeight, SceneObject*& content) {
     SceneObject* view =
-        ui::Image(engine, window, name, {{0.5f, 0}, {0, 140}, {490, 525}, {0.5f, 0}}, "panel",
+        ui::Image(engine, window, name, {{0.5f, 0}, {0, kListTop}, {490, 665 - kListTop}, {0.5f, 0}}, "panel",
                   kInvisible, true);
     view->AddComponent<ScrollView>()->contentHeight = contentHeight;
     content = ui::Group(engine, view, name + "Content",
@@ -421,8 +429,13 @@ void BuildShopPanel(Engine& engine, SceneObject* panel, GarageButton& shop,
         ->SetWrap(true);
     note->SetActive(false);
     empty->note = note;
-    // Under at most three rows, which end near y 480.
-    SceneObject* few = ui::Text(engine, window, "ShopFewNote", {{0.5f, 0}, {0, 540}, {440, 80}},
+    // Between the tabs and the list, where the eye goes from a dim button.
+    SceneObject* full = ui::Text(engine, window, "ShopFullNote", {{0.5f, 0}, {0, 146}, {480, 24}},
+                                 ShopEmptyNote::kFullText, 17, {1, 0.62f, 0.5f, 1});
+    full->SetActive(false);
+    empty->fullNote = full;
+    // Under at most three rows, which end near y 495.
+    SceneObject* few = ui::Text(engine, window, "ShopFewNote", {{0.5f, 0}, {0, 550}, {440, 80}},
                                 "More go on sale as you reach higher levels; each pool's shop "
                                 "sells its own vehicles (switch pools on the map)",
                                 20, {0.8f, 0.85f, 1, 1});
@@ -504,6 +517,8 @@ void BuildBoardFeedback(Engine& engine, MainSceneContext& ctx, const BottomBar& 
 void BuildProgressionContent(Engine& engine, MainSceneContext& ctx) {
     auto* mover = ctx.camera->AddComponent<MoveBetweenPools>();
     mover->mainCam = ctx.camera;
+    // A tap on the map should feel like a cut with a glide: any pool within a quarter second.
+    mover->smoothTime = kPoolGlideSeconds;
 
     // The game controller holds the engineer (board content), the manager, the unlocking,
     // the upgrades and the ads controller the manager asks for videos.
@@ -536,6 +551,12 @@ void BuildProgressionContent(Engine& engine, MainSceneContext& ctx) {
 
     BuildManagerPopup(engine, ctx.popupCanvas, *manager);
     BuildBoardFeedback(engine, ctx, bar);
+
+    auto* words = engine.CreateObject("StageWords")->AddComponent<StageWords>();
+    for (int e = 1; e <= 4; ++e) words->upgradeEntries[size_t(e)] = opener->Upgrade[size_t(e)];
+    words->footer = FindAny(engine, "UpgradesFooter");
+    words->unlockedImage = FindAny(engine, names::kUnlockedImage);
+    words->unlockedTitle = FindAny(engine, "UnlockedTitle");
 }
 
 }  // namespace evolve

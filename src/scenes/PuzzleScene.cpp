@@ -79,7 +79,7 @@ Hud TopBar(Engine& engine, SceneObject* canvas, CanvasButtonHandler* buttons) {
                         "Drag every piece onto the red cells", 20, sky);
     SceneObject* pill =
         ui::Image(engine, canvas, "TimerBG", {{1, 0}, {-62, 52}, {100, 56}}, "bar_bg");
-    ui::Text(engine, pill, "TimerIcon", {{0, 0.5f}, {22, 0}, {30, 40}}, "⏱", 22, sky);
+    ui::Image(engine, pill, "TimerIcon", {{0, 0.5f}, {22, 0}, {30, 30}}, sprites::kIconTimer);
     hud.timer = ui::Text(engine, pill, "Timer", {{0.5f, 0.5f}, {12, 0}, {64, 44}}, "0", 30);
     hud.timer->GetComponent<Text>()->SetBold(true);
     return hud;
@@ -107,7 +107,11 @@ EndPanel EndLevelPanel(Engine& engine, SceneObject* canvas, CanvasButtonHandler*
     SceneObject* title = ui::Text(engine, window, "EndLevelTitle", {{0.5f, 0}, {0, 56}, {400, 60}},
                                   "Puzzle solved!", 42, palette::kGold);
     title->GetComponent<Text>()->SetBold(true);
-    ui::Text(engine, window, "EndLevelStars", {{0.5f, 0}, {0, 118}, {300, 56}}, "⭐ ⭐ ⭐", 40);
+    SceneObject* stars =
+        ui::Group(engine, window, "EndLevelStars", {{0.5f, 0}, {0, 118}, {300, 56}});
+    for (int i = 0; i < 3; ++i)
+        ui::Image(engine, stars, "EndLevelStar" + std::to_string(i + 1),
+                  {{0.5f, 0.5f}, {70.0f * float(i - 1), 0}, {52, 52}}, sprites::kIconStar);
     p.seconds = ui::Text(engine, window, "SecondsText", {{0.5f, 0}, {0, 172}, {400, 46}},
                          "in 0 seconds", 30, {0.85f, 0.9f, 1, 1});
     p.next = ui::Button(engine, window, "PlayNextBtn", {{0.5f, 1}, {0, -124}, {300, 72}}, "button",
@@ -120,7 +124,7 @@ EndPanel EndLevelPanel(Engine& engine, SceneObject* canvas, CanvasButtonHandler*
 void NoteWindow(Engine& engine, SceneObject* canvas, PuzzleNote* note, SceneObject* hint) {
     SceneObject* window = ui::Image(engine, canvas, "PuzzleNote",
                                     {{0.5f, 0.5f}, {0, -40}, {460, 240}}, "panel");
-    ui::Text(engine, window, "PuzzleNoteIcon", {{0.5f, 0}, {0, 60}, {100, 70}}, "🧩", 48);
+    ui::Image(engine, window, "PuzzleNoteIcon", {{0.5f, 0}, {0, 60}, {70, 70}}, sprites::kIconPuzzle);
     SceneObject* text =
         ui::Text(engine, window, "PuzzleNoteText", {{0.5f, 0}, {0, 160}, {400, 110}}, "", 28);
     text->GetComponent<Text>()->SetWrap(true);

@@ -59,11 +59,14 @@ void BuildLimitedTimeButton(Engine& engine, SceneObject* hud, AdController& ads)
     ui::Image(engine, button, "LimitedTimeAdDiamond", {{0.5f, 1}, {-12, -20}, {26, 26}},
               sprites::kDiamond);
     ui::Text(engine, button, "LimitedTimeAdBonus", {{0.5f, 1}, {14, -20}, {26, 28}}, "3", 20);
-    // The seconds left, in a pill under the button.
+    // The seconds left, in a pill under the button, with their unit.
     SceneObject* pill = ui::Image(engine, button, "LimitedTimeAdPill",
-                                  {{0.5f, 1}, {0, 20}, {70, 30}}, sprites::kBarBg);
-    SceneObject* counter = ui::Text(engine, pill, "Counter", {{0.5f, 0.5f}, {0, 0}, {70, 30}},
-                                    std::to_string(AdController::kLimitedOffer), 20);
+                                  {{0.5f, 1}, {0, 20}, {96, 30}}, sprites::kBarBg);
+    SceneObject* counter = ui::Text(engine, pill, "Counter", {{0.5f, 0.5f}, {-16, 0}, {52, 30}},
+                                    std::to_string(AdController::kLimitedOffer), 20, {},
+                                    TextAlign::Right);
+    ui::Text(engine, pill, "CounterUnit", {{0.5f, 0.5f}, {28, 0}, {32, 30}}, "sec", 15,
+             {0.85f, 0.9f, 1, 1}, TextAlign::Left);
     button->SetActive(false);
     ads.limitedTimeAdBtn = button;
     ads.counter = counter;
@@ -96,8 +99,11 @@ void BuildPromotionPanel(Engine& engine, SceneObject* popupCanvas, SocketHandler
     ObjectRef holder = &promo.Object();
     ui::Button(
         engine, window, "YesButton", {{0.5f, 1}, {0, -64}, {260, 84}}, sprites::kButton, "Play",
-        [holder] {
+        // The game opens in the browser; coming back, the player finds the board, not the
+        // offer they already took.
+        [holder, target] {
             if (auto* s = holder.Get<SocketHandler>()) s->OnYesClicked();
+            if (SceneObject* p = target.Get()) p->SetActive(false);
         },
         {0.3f, 0.75f, 0.35f, 1}, 32);
     promo.adContainer = panel;

@@ -127,5 +127,48 @@ TEST(FloatingGains, APurchaseShowsItsCostAndADiamondItsGain) {
     EXPECT_EQ(FloatingGains::Signed(INT64_MIN), "-" + FormatCoins(INT64_MAX));
 }
 
+std::vector<std::string> LabelsUp(const TestWorld& w) {
+    std::vector<std::string> up;
+    for (int n = 1; n <= FloatingGains::kLabels; ++n)
+        if (const SceneObject* o = w.Find("GainLabel" + std::to_string(n)))
+            up.push_back(o->GetComponent<Text>()->GetText());
+    return up;
+}
+
+// Taps in quick succession on one vehicle pay at one spot: one label adds them up.
+TEST(FloatingGains, GainsAtOneSpotInQuickSuccessionAddUpInOneLabel) {
+    GainsWorld w(4, {{2, 1}});
+    w.Seconds(1.2);  // past the first income label
+    SceneObject* vehicle = w.engine.FindFirstByTag(LevelTag(2));
+    ASSERT_NE(vehicle, nullptr);
+    int64_t before = w.Coins();
+    for (int i = 0; i < 3; ++i) w.Tap(Vec2(vehicle->Position()));
+    w.Frame();
+    int64_t paid = w.Coins() - before;
+    ASSERT_GT(paid, 0);
+    std::vector<std::string> up = LabelsUp(w);
+    ASSERT_EQ(up.size(), 1u);
+    EXPECT_EQ(up[0], "+" + FormatCoins(paid));
+}
+
+// While a panel is open the board's labels would lie over it: the income waits, summed,
+// and shows once the panel is shut.
+TEST(FloatingGains, AnOpenPanelHoldsTheIncomeLabelsBackUntilItCloses) {
+    GainsWorld w(6, {{1, 4}, {2, 3}});
+    w.Seconds(2);
+    ASSERT_TRUE(w.Click("UpgradeButton"));
+    int64_t before = w.Coins();
+    for (int i = 0; i < 4 * 60; ++i) {
+        w.Frame();
+        ASSERT_TRUE(LabelsUp(w).empty()) << "frame " << i;
+    }
+    ASSERT_GT(w.Coins(), before);
+    int64_t earned = w.Coins() - before;
+    ASSERT_TRUE(w.Click("CloseUpgrades"));
+    std::vector<std::string> up = LabelsUp(w);
+    ASSERT_EQ(up.size(), 1u);
+    EXPECT_GE(std::stoll(up[0].substr(1)), earned);
+}
+
 }  // namespace
 }  // namespace evolve::test

@@ -25,7 +25,7 @@ TEST(GameArt, EverySpriteNameTheScenesUseIsDefined) {
         sprites::kIconLock,  sprites::kCover,        sprites::kBgLoading,   sprites::kRing,
         sprites::kIcon,      sprites::kHexSlot,      sprites::kHexTile,     sprites::kBgPuzzle,
         sprites::kTray,      sprites::kSoundOn,      sprites::kSoundOff,    sprites::kMusicOn,
-        sprites::kMusicOff};
+        sprites::kMusicOff,  sprites::kIconTimer,    sprites::kIconStar};
     for (int level = 1; level <= 30; ++level) names.push_back("level" + std::to_string(level));
     for (int pool = 1; pool <= 5; ++pool) names.push_back("pool" + std::to_string(pool));
     for (const std::string& name : names) EXPECT_NE(art.Sprite(name), nullptr) << name;
@@ -49,6 +49,21 @@ TEST(GameArt, EachLevelShowsADifferentVehicleDrawing) {
         EXPECT_FALSE(art.Sprite(name)->svg.empty()) << name;
     }
     EXPECT_TRUE(FindSvg("no-such-drawing").empty());
+}
+
+// The browser build carries no emoji font: every picture is a drawing or a shape, and any
+// label is plain text the UI font has.
+TEST(GameArt, NoSpriteNeedsAnEmojiFontAndEveryIconIsADrawing) {
+    ArtLibrary art;
+    FillGameArt(art);
+    for (const std::string& name : art.SpriteNames()) {
+        const SpriteArt* a = art.Sprite(name);
+        EXPECT_TRUE(a->emoji.empty()) << name;
+        for (unsigned char c : a->label) EXPECT_TRUE(c < 0xF0) << name << ": a four-byte code point";
+        bool icon = name.rfind("icon", 0) == 0 || name.rfind("sound_", 0) == 0 ||
+                    name.rfind("music_", 0) == 0;
+        if (icon) EXPECT_FALSE(a->svg.empty()) << name;
+    }
 }
 
 TEST(GameSounds, EverySoundIsAudibleAndAsLongAsItsClipSays) {

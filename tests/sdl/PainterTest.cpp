@@ -246,7 +246,11 @@ TEST_F(PainterTest, TextAlignsInsideItsRectAndWrapsOntoMoreLines) {
     text->SetWrap(true);
     Render();
     auto wrapped = columns();
-    EXPECT_GT(oneLine[1] - oneLine[0], 400);  // spills out of the rect
+    // One line too long for its box is drawn smaller, inside it, still centred.
+    EXPECT_LE(oneLine[1] - oneLine[0], 400);
+    EXPECT_GE(oneLine[0], 70 - 1);
+    EXPECT_LE(oneLine[1], 470 + 1);
+    EXPECT_GT(oneLine[1] - oneLine[0], 380);
     EXPECT_LE(wrapped[1] - wrapped[0], 400);
     EXPECT_GT(wrapped[3] - wrapped[2], 2 * (oneLine[3] - oneLine[2]));
 }

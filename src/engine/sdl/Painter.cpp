@@ -575,12 +575,15 @@ void Painter::DrawText(const Text& text, const SceneObject& object, const Rect& 
         e.alpha = alpha;
     }
     float rx = rect.x * scale_, rw = rect.w * scale_;
+    // A line wider than its box (a late-game price, a huge count) is drawn smaller to fit:
+    // text never runs out of its box over its neighbours.
+    float fit = TextFit(float(e.w), rw, text.Wrap());
+    float w = float(e.w) * fit, h = float(e.h) * fit;
     float x = style.align == TextAlign::Left    ? rx
-              : style.align == TextAlign::Right ? rx + rw - float(e.w)
-                                                : rx + (rw - float(e.w)) * 0.5f;
-    float y = rect.y * scale_ + (rect.h * scale_ - float(e.h)) * 0.5f;
-    SDL_FRect dst{std::round(x) / scale_, std::round(y) / scale_, float(e.w) / scale_,
-                  float(e.h) / scale_};
+              : style.align == TextAlign::Right ? rx + rw - w
+                                                : rx + (rw - w) * 0.5f;
+    float y = rect.y * scale_ + (rect.h * scale_ - h) * 0.5f;
+    SDL_FRect dst{std::round(x) / scale_, std::round(y) / scale_, w / scale_, h / scale_};
     SDL_RenderCopyF(renderer_, e.tex.texture, nullptr, &dst);
     ++stats_.draws;
 }

@@ -8,6 +8,12 @@
 
 namespace evolve {
 
+float TextFit(float naturalWidth, float boxWidth, bool wrap) {
+    if (wrap || !(naturalWidth > boxWidth) || !(boxWidth > 0)) return 1;
+    return boxWidth / naturalWidth;
+}
+
+
 Rect UiRect::ScreenRect() const {
     const SceneObject* parent = Object().Parent();
     const UiRect* parentRect = parent ? parent->GetComponent<UiRect>() : nullptr;

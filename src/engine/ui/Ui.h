@@ -79,6 +79,10 @@ private:
     uint64_t version_ = 1;
 };
 
+// The scale a front end draws a text at so that it stays inside its box: 1 when the line fits
+// (or wraps inside the box), else box / natural width. Front ends share this rule.
+float TextFit(float naturalWidth, float boxWidth, bool wrap);
+
 enum class FillMethod { None, Horizontal, Vertical, Radial };
 
 // An image: a sprite (by name), a colour tint and a fill amount clamped to 0..1.

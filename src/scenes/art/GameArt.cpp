@@ -13,6 +13,8 @@ namespace evolve {
 
 namespace {
 
+std::string Drawing(std::string_view name);
+
 Color Hsv(float h, float s, float v, float a = 1) {
     h = std::fmod(h, 360.0f) / 60.0f;
     int i = int(h);
@@ -44,12 +46,13 @@ SpriteArt Shape(ArtShape shape, Color top, Color bottom, Color outline = {0, 0, 
     return a;
 }
 
-SpriteArt RoundIcon(Color base, const char* emoji) {
+// A round icon: our own drawing (data/art), so no emoji font is needed; the disc of the
+// base colour stands in when the drawing is missing.
+SpriteArt RoundIcon(Color base, std::string_view drawing) {
     Color top{std::min(1.0f, base.r + 0.25f), std::min(1.0f, base.g + 0.25f),
               std::min(1.0f, base.b + 0.25f), 1};
     SpriteArt a = Shape(ArtShape::Circle, top, base, Color{1, 1, 1, 0.95f}, 6);
-    a.emoji = emoji;
-    a.emojiScale = 0.6f;
+    a.svg = Drawing(drawing);
     return a;
 }
 
@@ -171,26 +174,34 @@ void AddFrames(ArtLibrary& art) {
 }
 
 void AddIcons(ArtLibrary& art) {
-    art.AddSprite(sprites::kIconUpgrade, RoundIcon({0.15f, 0.45f, 0.9f, 1}, "🔧"));
-    art.AddSprite(sprites::kIconShop, RoundIcon({0.9f, 0.45f, 0.1f, 1}, "🏪"));
-    art.AddSprite(sprites::kIconMap, RoundIcon({0.2f, 0.65f, 0.3f, 1}, "🗺"));
-    art.AddSprite(sprites::kIconSettings, RoundIcon({0.4f, 0.42f, 0.5f, 1}, "⚙"));
-    art.AddSprite(sprites::kIconClose, RoundIcon({0.85f, 0.2f, 0.2f, 1}, "✖"));
-    art.AddSprite(sprites::kIconSound, RoundIcon({0.3f, 0.5f, 0.85f, 1}, "🔊"));
-    art.AddSprite(sprites::kIconMusic, RoundIcon({0.6f, 0.3f, 0.8f, 1}, "🎵"));
-    art.AddSprite(sprites::kIconPuzzle, RoundIcon({0.85f, 0.3f, 0.55f, 1}, "🧩"));
-    art.AddSprite(sprites::kIconHome, RoundIcon({0.25f, 0.6f, 0.75f, 1}, "🏠"));
-    art.AddSprite(sprites::kIconVideo, RoundIcon({0.8f, 0.25f, 0.35f, 1}, "🎬"));
-    art.AddSprite(sprites::kIconLock, RoundIcon({0.35f, 0.37f, 0.45f, 1}, "🔒"));
-    art.AddSprite(sprites::kIcon, RoundIcon({0.95f, 0.5f, 0.1f, 1}, "🚗"));
+    const struct {
+        const char* name;
+        Color base;
+    } icons[] = {
+        {sprites::kIconUpgrade, {0.15f, 0.45f, 0.9f, 1}}, {sprites::kIconShop, {0.9f, 0.45f, 0.1f, 1}},
+        {sprites::kIconMap, {0.2f, 0.65f, 0.3f, 1}},      {sprites::kIconSettings, {0.4f, 0.42f, 0.5f, 1}},
+        {sprites::kIconClose, {0.85f, 0.2f, 0.2f, 1}},    {sprites::kIconSound, {0.3f, 0.5f, 0.85f, 1}},
+        {sprites::kIconMusic, {0.6f, 0.3f, 0.8f, 1}},     {sprites::kIconPuzzle, {0.85f, 0.3f, 0.55f, 1}},
+        {sprites::kIconHome, {0.25f, 0.6f, 0.75f, 1}},    {sprites::kIconVideo, {0.8f, 0.25f, 0.35f, 1}},
+        {sprites::kIconLock, {0.35f, 0.37f, 0.45f, 1}},   {sprites::kIconTimer, {0.3f, 0.5f, 0.85f, 1}},
+        {sprites::kSoundOn, {0.3f, 0.5f, 0.85f, 1}},      {sprites::kMusicOn, {0.6f, 0.3f, 0.8f, 1}},
+    };
+    for (const auto& icon : icons) art.AddSprite(icon.name, RoundIcon(icon.base, icon.name));
+
+    // A gold star of the end-of-level rating; the stand-in is a gold disc.
+    SpriteArt star = Shape(ArtShape::Circle, {1, 0.92f, 0.5f, 1}, {0.95f, 0.65f, 0.12f, 1});
+    star.svg = Drawing(sprites::kIconStar);
+    art.AddSprite(sprites::kIconStar, star);
+
+    // The window icon is one of the vehicles, the coupe, without its level badge.
+    SpriteArt windowIcon = RoundIcon({0.95f, 0.5f, 0.1f, 1}, LevelDrawingName(sprites::kWindowIconLevel));
+    art.AddSprite(sprites::kIcon, windowIcon);
 
     // The settings toggles: "on" in colour, "off" greyed with a red cross badge, so the two
     // states differ by more than colour alone.
     const Color offGrey{0.36f, 0.37f, 0.42f, 1};
-    art.AddSprite(sprites::kSoundOn, RoundIcon({0.3f, 0.5f, 0.85f, 1}, "🔊"));
-    art.AddSprite(sprites::kMusicOn, RoundIcon({0.6f, 0.3f, 0.8f, 1}, "🎵"));
-    SpriteArt soundOff = RoundIcon(offGrey, "🔇");
-    SpriteArt musicOff = RoundIcon(offGrey, "🎵");
+    SpriteArt soundOff = RoundIcon(offGrey, sprites::kSoundOff);
+    SpriteArt musicOff = RoundIcon(offGrey, sprites::kMusicOff);
     for (SpriteArt* off : {&soundOff, &musicOff}) {
         off->label = "×";
         off->badgeColor = {0.85f, 0.18f, 0.18f, 0.95f};

@@ -33,6 +33,8 @@ namespace sprites {
 //   "hex_slot", "hex_tile"  the puzzle's board socket and piece tile (greys: tint them)
 //   "bg_puzzle"             the puzzle scene's backdrop; "tray" the frame behind the pieces
 //   "sound_on", "sound_off", "music_on", "music_off"   the settings toggles (off: grey, struck)
+//   "icon_timer", "icon_star"   the puzzle's stopwatch and its rating star
+//   Every icon is a drawing of data/art under the sprite's own name: no emoji font is needed.
 inline constexpr const char* kBubble = "bubble";
 inline constexpr const char* kEngineer = "engineer";
 inline constexpr const char* kParticle = "particle";
@@ -66,6 +68,10 @@ inline constexpr const char* kSoundOn = "sound_on";
 inline constexpr const char* kSoundOff = "sound_off";
 inline constexpr const char* kMusicOn = "music_on";
 inline constexpr const char* kMusicOff = "music_off";
+inline constexpr const char* kIconTimer = "icon_timer";
+inline constexpr const char* kIconStar = "icon_star";
+// The vehicle that stands for the game (window icon, the interstitial's picture): the coupe.
+inline constexpr int kWindowIconLevel = 13;
 
 std::string Level(int level);  // "level7" (levels outside 1..30 are clamped)
 std::string Pool(int pool);    // "pool3" (pools outside 1..5 are clamped)
