@@ -4,6 +4,7 @@
 #include <climits>
 #include <map>
 #include <set>
+#include <string>
 
 #include "support/TestWorld.h"
 
@@ -36,7 +37,13 @@ TEST_P(RandomRange, ReachesBothEndsAndNothingOutside) {
 
 INSTANTIATE_TEST_SUITE_P(Random, RandomRange,
                          ::testing::Values(RangeCase{1, 30}, RangeCase{-3, 3}, RangeCase{0, 1},
-                                           RangeCase{7, 7}, RangeCase{5, -5}, RangeCase{0, 99}));
+                                           RangeCase{7, 7}, RangeCase{5, -5}, RangeCase{0, 99}),
+                         [](const auto& info) {
+                             auto bound = [](int v) {
+                                 return (v < 0 ? "Minus" : "") + std::to_string(v < 0 ? -v : v);
+                             };
+                             return "From" + bound(info.param.lo) + "To" + bound(info.param.hi);
+                         });
 
 TEST(Random, FullIntRangeStaysInRange) {
     Random random(3);
