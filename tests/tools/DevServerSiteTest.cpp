@@ -128,6 +128,8 @@ TEST_F(DevServerSite, OnlyTheGamesOwnPageOpensThePromotionChannel) {
         {"", 101},  // the desktop game
         {page, 101},
         {"http://127.0.0.1:8080", 101},  // the same page from another static host
+        {"http://localhost:8080", 101},
+        {"http://[::1]:8080", 101},
         {"http://evil.example", 403},
         {"http://127.0.0.1.evil.example", 403},
         {"null", 403},  // a page opened from a file

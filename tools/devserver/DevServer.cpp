@@ -420,14 +420,24 @@ std::string HostPart(std::string text) {
     return text.substr(0, text.find_first_of(":/"));
 }
 
+bool IsLoopback(const std::string& host) {
+    if (host == "localhost") return true;
+    boost::system::error_code ec;
+    std::string bare = host.size() > 2 && host[0] == '[' ? host.substr(1, host.size() - 2) : host;
+    net::ip::address a = net::ip::make_address(bare, ec);
+    return !ec && a.is_loopback();
+}
+
 // A page may open the promotion channel only from the host it reached the server by (the
-// game's own page, whichever address it was opened at); a program sends no Origin at all.
-// Another site open in the same browser is refused: it could send made-up crash reports.
+// game's own page, whichever address it was opened at), or from any loopback name when it
+// came over loopback; a program sends no Origin at all. Another site open in the same browser
+// is refused: it could send made-up crash reports.
 bool OriginAllowed(const http::request<http::string_body>& req) {
     auto origin = req.find(http::field::origin);
     if (origin == req.end()) return true;
     std::string host = HostPart(std::string(req[http::field::host]));
-    return !host.empty() && HostPart(std::string(origin->value())) == host;
+    std::string from = HostPart(std::string(origin->value()));
+    return !host.empty() && (from == host || (IsLoopback(from) && IsLoopback(host)));
 }
 
 awaitable<void> PromoSession(tcp::socket socket, const Config& cfg) {
