@@ -75,6 +75,7 @@ DevServer::DevServer(DevServerOptions options) {
     if (!options.levelsFile.empty()) args.insert(args.end(), {"--levels", options.levelsFile});
     if (!options.promotionFile.empty())
         args.insert(args.end(), {"--promotion", options.promotionFile});
+    if (!options.siteDir.empty()) args.insert(args.end(), {"--site", options.siteDir});
     if (options.slowMs >= 0) args.insert(args.end(), {"--slow-ms", std::to_string(options.slowMs)});
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());

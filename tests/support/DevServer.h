@@ -12,6 +12,7 @@ struct DevServerOptions {
     std::string levelsFile;              // empty: the repository's data/levels.json
     std::string promotionFile;           // empty: the repository's data/promotion.txt
     int slowMs = -1;                     // the slow mode's duration; -1: the server's default
+    std::string siteDir;                 // empty: the server's default (build/web/site)
 };
 
 // The real tools/devserver on ephemeral loopback ports, one per test: started by the

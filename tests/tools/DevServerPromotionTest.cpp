@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>  // before Asio: Boost 1.74 with g++ 12 in C++20
 
+#include "RawHttp.h"
 #include "support/DevServer.h"
 
 namespace evolve::test {
@@ -102,23 +103,8 @@ private:
 
 // One raw HTTP GET (the target goes out exactly as given); the status and body.
 std::pair<int, std::string> RawGet(int port, const std::string& target) {
-    net::io_context ioc;
-    tcp::socket s(ioc);
-    s.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
-    std::string req = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-    net::write(s, net::buffer(req));
-    std::string reply;
-    beast::error_code ec;
-    char buf[65536];
-    while (true) {
-        size_t n = s.read_some(net::buffer(buf), ec);
-        if (ec) break;
-        reply.append(buf, n);
-    }
-    int status = 0;
-    if (reply.size() > 12) status = std::atoi(reply.substr(9, 3).c_str());
-    size_t body = reply.find("\r\n\r\n");
-    return {status, body == std::string::npos ? "" : reply.substr(body + 4)};
+    RawReply r = RawHttp(port, target);
+    return {r.status, r.body};
 }
 
 bool Eventually(const std::function<bool()>& condition) {

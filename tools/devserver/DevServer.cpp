@@ -1,7 +1,9 @@
 // The local development server: the puzzle level feed over HTTP and the promotion channel over
-// WebSocket, on loopback only. `./play` runs it through scripts/devserver; tests start it on
-// ephemeral ports and switch on the ways a hostile or broken server behaves (--misbehave).
+// WebSocket, on loopback unless told otherwise; beside the feed it serves the browser build's
+// static site. `./play` runs it through scripts/devserver; tests start it on ephemeral ports
+// and switch on the ways a hostile or broken server behaves (--misbehave).
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -67,7 +70,9 @@ struct Config {
     std::string promotionFile;
     std::string imagesDir;
     std::string pagesDir;
+    std::string siteDir;
     std::string crashDir;
+    std::string bind = "127.0.0.1";
     int port = 7070;
     int promoPort = 7071;
     int slowMs = 1500;
@@ -90,12 +95,37 @@ std::string PathOf(const std::string& target) {
     return target.substr(0, target.find('?'));
 }
 
+// Percent-decoding of one path component; false on a malformed escape.
+bool Unescape(const std::string& in, std::string& out) {
+    out.clear();
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] != '%') {
+            out += in[i];
+            continue;
+        }
+        if (i + 2 >= in.size()) return false;
+        auto hex = [](char c) {
+            if (c >= '0' && c <= '9') return c - '0';
+            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+            return -1;
+        };
+        int hi = hex(in[i + 1]), lo = hex(in[i + 2]);
+        if (hi < 0 || lo < 0) return false;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return true;
+}
+
 std::string StatusLine(int code) {
     switch (code) {
         case 200:
             return "200 OK";
         case 302:
             return "302 Found";
+        case 403:
+            return "403 Forbidden";
         case 404:
             return "404 Not Found";
         case 405:
@@ -145,6 +175,85 @@ awaitable<http::request<http::string_body>> ReadRequest(beast::tcp_stream& strea
     stream.expires_after(kIdleTimeout);
     co_await http::async_read(stream, buffer, parser, use_awaitable);
     co_return parser.release();
+}
+
+// ------------------------------------------------------------------------------------------
+// Files
+
+// One file-name component: not empty, no separators or dots-only names, no control
+// characters, nothing hidden.
+bool IsPlainName(const std::string& name) {
+    if (name.empty() || name.size() > 255 || name[0] == '.') return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7f || c == '/' || c == '\\') return false;
+    return true;
+}
+
+std::string TypeOf(const fs::path& p) {
+    // Browsers insist on application/wasm for streaming compilation, and on a script type
+    // for module scripts.
+    static const std::map<std::string, std::string> kTypes = {
+        {".png", "image/png"},
+        {".svg", "image/svg+xml"},
+        {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},
+        {".ico", "image/x-icon"},
+        {".html", "text/html; charset=utf-8"},
+        {".js", "text/javascript; charset=utf-8"},
+        {".mjs", "text/javascript; charset=utf-8"},
+        {".css", "text/css; charset=utf-8"},
+        {".json", "application/json"},
+        {".txt", "text/plain; charset=utf-8"},
+        {".wasm", "application/wasm"},
+        {".ttf", "font/ttf"},
+        {".data", "application/octet-stream"},
+    };
+    auto it = kTypes.find(p.extension().string());
+    return it == kTypes.end() ? "application/octet-stream" : it->second;
+}
+
+// The one rule for every folder the server shows: a path of plain names (each percent-decoded,
+// none empty, hidden or dots-only), naming a regular file whose real location, symbolic links
+// resolved, is inside the folder. Anything else is simply not there.
+bool ServeFrom(const std::string& dir, const std::string& relative, std::string& response,
+               const std::string& extraHeaders = "") {
+    fs::path name;
+    size_t at = 0;
+    while (true) {
+        size_t slash = relative.find('/', at);
+        std::string part;
+        if (!Unescape(relative.substr(at, slash - at), part) || !IsPlainName(part)) return false;
+        name /= part;
+        if (slash == std::string::npos) break;
+        at = slash + 1;
+    }
+    std::error_code ec;
+    fs::path root = fs::canonical(dir, ec);
+    if (ec) return false;
+    fs::path file = fs::canonical(root / name, ec);
+    if (ec) return false;
+    auto [r, f] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
+    if (r != root.end() || f == file.end()) return false;
+    std::string bytes;
+    if (!ReadFile(file, bytes)) return false;
+    response = Head(200, TypeOf(file), bytes.size(), extraHeaders) + bytes;
+    return true;
+}
+
+// The browser build's page lives on the level side and loads pictures from the promotion
+// side, another origin; the feed may be read by a page served from any static host.
+const std::string kAnyOrigin = "Access-Control-Allow-Origin: *\r\n";
+
+// The site: GET / is its index page, every other path a file of the site folder.
+std::string SiteResponse(const Config& cfg, const std::string& path) {
+    std::string relative = path == "/" ? "index.html" : path.substr(1);
+    std::string response;
+    if (!ServeFrom(cfg.siteDir, relative, response, "Cache-Control: no-cache\r\n")) {
+        if (path == "/" && !fs::exists(cfg.siteDir))
+            return Plain(404, "no site in " + cfg.siteDir + " (./play --web builds it)");
+        return Plain(404, "not found");
+    }
+    return response;
 }
 
 // ------------------------------------------------------------------------------------------
@@ -200,7 +309,7 @@ awaitable<void> ServeFeed(beast::tcp_stream& stream, const Config& cfg) {
     } else if (cfg.Mode("redirect-loop")) {
         co_await Send(stream, Head(302, "text/plain", 0, "Location: /api\r\n"));
     } else {
-        co_await Send(stream, Head(200, json, feed.size()) + feed);
+        co_await Send(stream, Head(200, json, feed.size(), kAnyOrigin) + feed);
     }
 }
 
@@ -212,12 +321,12 @@ awaitable<void> LevelSession(tcp::socket socket, const Config& cfg) {
         std::string path = PathOf(std::string(req.target()));
         Log::Info("devserver: level side " + Log::Sanitize(std::string(req.method_string()), 16) +
                   " " + Log::Sanitize(path, 200));
-        if (path != "/api")
-            co_await Send(stream, Plain(404, "not found"));
-        else if (req.method() != http::verb::get)
+        if (req.method() != http::verb::get)
             co_await Send(stream, Plain(405, "GET only"));
-        else
+        else if (path == "/api")
             co_await ServeFeed(stream, cfg);
+        else
+            co_await Send(stream, SiteResponse(cfg, path));
         beast::error_code ec;
         stream.socket().shutdown(tcp::socket::shutdown_send, ec);
     } catch (const std::exception&) {
@@ -227,38 +336,6 @@ awaitable<void> LevelSession(tcp::socket socket, const Config& cfg) {
 
 // ------------------------------------------------------------------------------------------
 // Promotion side
-
-// One file-name component: not empty, no separators or dots-only names, no control
-// characters, nothing hidden.
-bool IsPlainName(const std::string& name) {
-    if (name.empty() || name.size() > 255 || name[0] == '.') return false;
-    for (unsigned char c : name)
-        if (c < 0x20 || c == 0x7f || c == '/' || c == '\\') return false;
-    return true;
-}
-
-std::string TypeOf(const fs::path& p) {
-    std::string ext = p.extension().string();
-    if (ext == ".png") return "image/png";
-    if (ext == ".svg") return "image/svg+xml";
-    if (ext == ".html") return "text/html; charset=utf-8";
-    return "application/octet-stream";
-}
-
-// A file from a folder by a single name; false when the name or the file does not qualify.
-bool ServeFrom(const std::string& dir, const std::string& name, std::string& response) {
-    if (!IsPlainName(name)) return false;
-    std::error_code ec;
-    fs::path root = fs::canonical(dir, ec);
-    if (ec) return false;
-    fs::path file = fs::canonical(root / name, ec);
-    // A symbolic link out of the folder does not count as inside it.
-    if (ec || file.parent_path() != root) return false;
-    std::string bytes;
-    if (!ReadFile(file, bytes)) return false;
-    response = Head(200, TypeOf(file), bytes.size()) + bytes;
-    return true;
-}
 
 std::string Piece(const std::string& message, int index) {
     std::string piece;
@@ -337,6 +414,34 @@ awaitable<void> StreamSession(beast::tcp_stream stream, http::request<http::stri
     }
 }
 
+// The host part of "host:port", "[v6]:port" or "scheme://host:port/...".
+std::string HostPart(std::string text) {
+    size_t scheme = text.find("://");
+    if (scheme != std::string::npos) text = text.substr(scheme + 3);
+    if (!text.empty() && text[0] == '[') return text.substr(0, text.find(']') + 1);
+    return text.substr(0, text.find_first_of(":/"));
+}
+
+bool IsLoopback(const std::string& host) {
+    if (host == "localhost") return true;
+    boost::system::error_code ec;
+    std::string bare = host.size() > 2 && host[0] == '[' ? host.substr(1, host.size() - 2) : host;
+    net::ip::address a = net::ip::make_address(bare, ec);
+    return !ec && a.is_loopback();
+}
+
+// A page may open the promotion channel only from the host it reached the server by (the
+// game's own page, whichever address it was opened at), or from any loopback name when it
+// came over loopback; a program sends no Origin at all. Another site open in the same browser
+// is refused: it could send made-up crash reports.
+bool OriginAllowed(const http::request<http::string_body>& req) {
+    auto origin = req.find(http::field::origin);
+    if (origin == req.end()) return true;
+    std::string host = HostPart(std::string(req[http::field::host]));
+    std::string from = HostPart(std::string(origin->value()));
+    return !host.empty() && (from == host || (IsLoopback(from) && IsLoopback(host)));
+}
+
 awaitable<void> PromoSession(tcp::socket socket, const Config& cfg) {
     beast::tcp_stream stream(std::move(socket));
     try {
@@ -344,6 +449,12 @@ awaitable<void> PromoSession(tcp::socket socket, const Config& cfg) {
         auto req = co_await ReadRequest(stream, buffer);
         std::string path = PathOf(std::string(req.target()));
         if (websocket::is_upgrade(req)) {
+            if (path == "/api/stream" && !OriginAllowed(req)) {
+                Log::Warn("devserver: promotion client refused, its page is from " +
+                          Log::Sanitize(std::string(req[http::field::origin]), 200));
+                co_await Send(stream, Plain(403, "this page may not use the promotion channel"));
+                co_return;
+            }
             if (path == "/api/stream") {
                 co_await StreamSession(std::move(stream), std::move(req), cfg);
                 co_return;
@@ -367,7 +478,7 @@ awaitable<void> PromoSession(tcp::socket socket, const Config& cfg) {
             } else if (cfg.Mode("huge-picture") && name == "huge.png") {
                 std::string png = evolve::devserver::BlankPng(10000, 10000);
                 response = Head(200, "image/png", png.size()) + png;
-            } else if (!ServeFrom(cfg.imagesDir, name, response)) {
+            } else if (!ServeFrom(cfg.imagesDir, name, response, kAnyOrigin)) {
                 response = Plain(404, "not found");
             }
         } else if (path == "/privacy" || path == "/more-games") {
@@ -400,15 +511,20 @@ awaitable<void> Accept(tcp::acceptor& acceptor, SessionFn session, const Config&
     }
 }
 
-bool Listen(tcp::acceptor& acceptor, int port, const char* side) {
+bool Listen(tcp::acceptor& acceptor, const std::string& bind, int port, const char* side) {
     boost::system::error_code ec;
-    tcp::endpoint at(net::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port));
+    net::ip::address address = net::ip::make_address(bind, ec);
+    if (ec) {
+        std::cerr << "devserver: --bind " << bind << " is not an IP address" << std::endl;
+        return false;
+    }
+    tcp::endpoint at(address, static_cast<unsigned short>(port));
     acceptor.open(at.protocol(), ec);
     if (!ec) acceptor.set_option(net::socket_base::reuse_address(true), ec);
     if (!ec) acceptor.bind(at, ec);
     if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);
     if (ec) {
-        std::cerr << "devserver: cannot listen on 127.0.0.1:" << port << " (" << side
+        std::cerr << "devserver: cannot listen on " << bind << ":" << port << " (" << side
                   << "): " << ec.message() << std::endl;
         return false;
     }
@@ -446,8 +562,9 @@ int main(int argc, char** argv) {
     std::string data = DefaultData();
     std::vector<std::string> modes;
     CLI::App app{
-        "Evolve's local development server, on 127.0.0.1 only. Level side: GET /api answers "
-        "the levels file. Promotion side: ws://HOST:PORT/api/stream pushes the promotion "
+        "Evolve's local development server, on 127.0.0.1 unless --bind says otherwise. Level "
+        "side: GET /api answers the levels file; GET / and every other path serve the browser "
+        "build's site folder. Promotion side: ws://HOST:PORT/api/stream pushes the promotion "
         "message and stores crash reports; GET /images/NAME serves data/images/. Once both "
         "ports are bound it prints \"level-port N\" and \"promo-port N\" on stdout, one line "
         "each."};
@@ -456,6 +573,12 @@ int main(int argc, char** argv) {
     app.add_option("--levels", cfg.levelsFile, "The levels file (default DATA/levels.json)");
     app.add_option("--promotion", cfg.promotionFile,
                    "The promotion message file (default DATA/promotion.txt)");
+    app.add_option("--site", cfg.siteDir,
+                   "The browser build's site folder, served on the level side (default "
+                   "SOURCE/build/web/site)");
+    app.add_option("--bind", cfg.bind,
+                   "The address both sides listen on (default 127.0.0.1; 0.0.0.0 lets a phone "
+                   "on the same network in)");
     app.add_option("--crash-dir", cfg.crashDir,
                    "Where crash reports are stored, one file each (default " +
                        DefaultCrashDir() + ")");
@@ -476,6 +599,7 @@ int main(int argc, char** argv) {
     if (cfg.promotionFile.empty()) cfg.promotionFile = data + "/promotion.txt";
     cfg.imagesDir = data + "/images";
     cfg.pagesDir = data + "/pages";
+    if (cfg.siteDir.empty()) cfg.siteDir = std::string(EVOLVE_SOURCE_DIR) + "/build/web/site";
     if (cfg.crashDir.empty()) cfg.crashDir = DefaultCrashDir();
     cfg.modes.insert(modes.begin(), modes.end());
 
@@ -487,7 +611,9 @@ int main(int argc, char** argv) {
         ioc.stop();
     });
     tcp::acceptor level(ioc), promo(ioc);
-    if (!Listen(level, cfg.port, "levels") || !Listen(promo, cfg.promoPort, "promotion")) return 1;
+    if (!Listen(level, cfg.bind, cfg.port, "levels") ||
+        !Listen(promo, cfg.bind, cfg.promoPort, "promotion"))
+        return 1;
     std::cout << "level-port " << level.local_endpoint().port() << "\n"
               << "promo-port " << promo.local_endpoint().port() << std::endl;
     Log::Info("devserver: serving " + cfg.levelsFile + ", crash reports go to " + cfg.crashDir);
