@@ -191,7 +191,9 @@ TEST(Destroy, ABurstLeavingTogetherLeavesTheRestInOrder) {
     EXPECT_EQ(e.Find("Leaving"), nullptr);
     for (const ObjectRef& r : gone) EXPECT_EQ(r.Get(), nullptr);
     for (SceneObject* o : e.FindAllByTag("particle")) {
-        if (o->Name() == "Spark") EXPECT_FALSE(o->Parent()->IsDestroyed());
+        if (o->Name() == "Spark") {
+            EXPECT_FALSE(o->Parent()->IsDestroyed());
+        }
     }
 }
 
