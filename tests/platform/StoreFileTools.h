@@ -6,6 +6,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <ostream>
 #include <stdexcept>
@@ -16,6 +18,12 @@
 #include "platform/Log.h"
 
 namespace evolve::test {
+
+// Every byte of a file (empty when it cannot be read).
+inline std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 // A fresh folder, removed afterwards.
 class TempDir {
