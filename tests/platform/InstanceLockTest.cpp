@@ -91,5 +91,23 @@ TEST(InstanceLock, WhereLocksCannotWorkTheFolderIsSaidToBeUnguarded) {
         {"cannot be locked", "No locks available", "nothing stops a second game"}));
 }
 
+// No inode left for the lock file: the line says why, and the folder's own lock still keeps a
+// second game out.
+TEST(InstanceLock, NoRoomForTheLockFileStillGuardsTheFolder) {
+    TempDir mountPoint;
+    int verdict = OnAFullDisk(
+        mountPoint.Path(), [](const std::string&) {},
+        [](const std::string& dir) {
+            LogCapture capture;
+            InstanceLock first, second;
+            return first.Acquire(dir) == InstanceLock::Result::Acquired &&
+                   second.Acquire(dir) == InstanceLock::Result::HeldElsewhere &&
+                   capture.Contains({"evolve.lock cannot be used (No space left on device)",
+                                     "the folder's own lock guards it"});
+        });
+    if (verdict == 77) GTEST_SKIP() << "no mount namespace for a small tmpfs here";
+    EXPECT_EQ(verdict, 0);
+}
+
 }  // namespace
 }  // namespace evolve::test

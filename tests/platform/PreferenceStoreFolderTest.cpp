@@ -99,26 +99,12 @@ TEST(PreferenceStoreFolder, AFullDiskAtStartShowsTheSavedGameReadOnly) {
     SaveAGame(saved.Path());
     const std::string before = FileBytes(saved.File("prefs.sqlite3"));
     TempDir mountPoint;
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (unshare(CLONE_NEWNS) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(77);
-        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
-        if (mount("tmpfs", mountPoint.Path().c_str(), "tmpfs", 0, "size=256k") != 0) _exit(77);
-        const std::string dir = mountPoint.File("evolve");
-        fs::create_directories(dir);
-        std::ofstream(dir + "/prefs.sqlite3", std::ios::binary) << before;
-        // Every byte left taken, then every inode.
-        {
-            std::ofstream fill(mountPoint.File("fill"), std::ios::binary);
-            std::string block(4096, 'x');
-            while (fill.write(block.data(), std::streamsize(block.size()))) {
-            }
-        }
-        for (int i = 0; i < 100000; ++i) {
-            std::ofstream f(mountPoint.File("i" + std::to_string(i)));
-            if (!f) break;
-        }
-        bool ok = [&] {
+    int verdict = OnAFullDisk(
+        mountPoint.Path(),
+        [&](const std::string& dir) {
+            std::ofstream(dir + "/prefs.sqlite3", std::ios::binary) << before;
+        },
+        [&](const std::string& dir) {
             LogLines log;
             PreferenceStore s(dir);
             const std::string all = log.All();
@@ -132,14 +118,9 @@ TEST(PreferenceStoreFolder, AFullDiskAtStartShowsTheSavedGameReadOnly) {
                 fprintf(stderr, "shown %d, read-only %d, log:\n%s", shown, s.ReadOnly(),
                         log.All().c_str());
             return shown && s.ReadOnly() && oneLine && FileBytes(dir + "/prefs.sqlite3") == before;
-        }();
-        _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace for a small tmpfs here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        });
+    if (verdict == 77) GTEST_SKIP() << "no mount namespace for a small tmpfs here";
+    EXPECT_EQ(verdict, 0);
 }
 
 }  // namespace
