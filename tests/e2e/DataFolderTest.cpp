@@ -192,5 +192,26 @@ TEST(StoredValues, AMaxLevelNoPlayCanLeaveIsRepairedAndTheNextMergeUnlocks) {
     }
 }
 
+// The desktop reminders' icon, written by a windowed run, over a link planted in its place:
+// the link is replaced by the picture, and the file it named stays as it was.
+TEST(PlantedFiles, TheIconIsNeverWrittenThroughALink) {
+    DataDir dir, outside;
+    const std::string theirs = outside.File("theirs.txt");
+    std::ofstream(theirs) << "not a picture";
+    fs::create_symlink(theirs, dir.File("icon.png"));
+    const std::string runtime = dir.Path();
+    Result r = RunPrepared("--data-dir " + dir.Path() + " --seconds 0.5", [&runtime] {
+        // SDL's dummy driver stands in for a display server; no session bus, no user manager.
+        setenv("DISPLAY", ":evolve-test", 1);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Slurp(theirs) == "not a picture") << "the file the link named was written";
+    EXPECT_FALSE(fs::is_symlink(dir.File("icon.png")));
+    EXPECT_EQ(Slurp(dir.File("icon.png")).substr(1, 3), "PNG");
+}
+
 }  // namespace
 }  // namespace evolve::e2e
