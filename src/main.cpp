@@ -262,7 +262,8 @@ int main(int argc, char** argv) {
     // Names and paths that leave the game (timer units, the icon the desktop shows) come from
     // the folder's one absolute spelling.
     const std::string canonicalDir = DataFolder::Canonical(cfg.dataDir);
-    reminderOptions.unitPrefix = SystemdNotifications::UnitPrefixFor(canonicalDir, DefaultDataDir());
+    reminderOptions.unitPrefix =
+        SystemdNotifications::UnitPrefixFor(canonicalDir, DefaultDataDir());
     reminderOptions.now = [&clock] { return clock.Now(); };
     // Test and balance runs must not put reminders on the desktop of whoever runs them.
     reminderOptions.timers = !headless;

@@ -185,8 +185,8 @@ void KeepNewest(int dir, size_t keep) {
                 bool regular = e->type == DT_REG;
                 if (e->type == DT_UNKNOWN) {
                     struct stat st {};
-                    regular = fstatat(dir, e->name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                              S_ISREG(st.st_mode);
+                    regular =
+                        fstatat(dir, e->name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
                 }
                 if (!regular) continue;
                 ++count;

@@ -6,10 +6,10 @@
 namespace evolve {
 
 // Fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) leave a report in DATA_DIR/crashes/
-// named crash-EPOCH-PID.txt (at most kMaxReports of them): local time, signal, a backtrace and the last log lines. The
-// handler runs on its own stack (of the thread that installed it; other threads use theirs)
-// with async-signal-safe calls only, then restores the default action and re-raises, so the
-// process dies as it would have (exit status and core dump unchanged).
+// named crash-EPOCH-PID.txt (at most kMaxReports of them): local time, signal, a backtrace and the
+// last log lines. The handler runs on its own stack (of the thread that installed it; other threads
+// use theirs) with async-signal-safe calls only, then restores the default action and re-raises, so
+// the process dies as it would have (exit status and core dump unchanged).
 class CrashCapture {
 public:
     static constexpr size_t kKeptLines = 64;

@@ -1,8 +1,8 @@
 #include "platform/DataFolder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,7 +46,8 @@ DataFolder::~DataFolder() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-DataFolder::DataFolder(DataFolder&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+DataFolder::DataFolder(DataFolder&& other) noexcept
+    : fd_(other.fd_), path_(std::move(other.path_)) {
     other.fd_ = -1;
 }
 
@@ -89,11 +90,16 @@ std::string DataFolder::PathOf(std::string_view relative) const {
 
 const char* DataFolder::KindText(Kind kind) {
     switch (kind) {
-        case Kind::Missing: return "missing";
-        case Kind::Regular: return "a file";
-        case Kind::Folder: return "a folder";
-        case Kind::Link: return "a link";
-        case Kind::Other: return "not a regular file";
+        case Kind::Missing:
+            return "missing";
+        case Kind::Regular:
+            return "a file";
+        case Kind::Folder:
+            return "a folder";
+        case Kind::Link:
+            return "a link";
+        case Kind::Other:
+            return "not a regular file";
     }
     return "unknown";
 }

@@ -60,8 +60,8 @@ public:
 private:
     DataFolder(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
     // The folder holding the last part of `relative`, and that last part.
-    DataFolder Parent(std::string_view relative, bool create, std::string& leaf,
-                      std::string& error, bool& missing) const;
+    DataFolder Parent(std::string_view relative, bool create, std::string& leaf, std::string& error,
+                      bool& missing) const;
     // missing: a folder on the way is not there (as opposed to refused or unreadable).
     DataFolder Walk(std::string_view relative, bool create, std::string& error,
                     bool& missing) const;

@@ -24,8 +24,12 @@ int OpenLockFile(int dir) {
     // A read-only folder or lock file can still be locked for reading's sake: another run
     // that holds it is then still seen.
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EISDIR || errno == ENOSPC ||
-                   errno == EDQUOT))
+                   errno == EDQUOT)) {
+        const int why = errno;
         fd = openat(dir, kLockName, O_RDONLY | kFlags);
+        // No file to read either: what stopped it being made is the reason worth a line.
+        if (fd < 0 && errno == ENOENT) errno = why;
+    }
     if (fd < 0) return -1;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

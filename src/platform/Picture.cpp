@@ -1,13 +1,13 @@
 #include "platform/Picture.h"
 
-#include "platform/DataFolder.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+
+#include "platform/DataFolder.h"
 
 namespace evolve {
 
@@ -182,24 +182,26 @@ std::shared_ptr<PictureJob> PictureWorker::Decode(std::string png, PictureLimits
 
 std::shared_ptr<PictureJob> PictureWorker::ReadFile(std::string folder, std::string relative,
                                                     PictureLimits limits) {
-    return Queue([this, folder = std::move(folder), relative = std::move(relative),
-                  limits](PictureJob& r) {
-        DataFolder data = DataFolder::Open(folder, false, r.error);
-        if (!data.IsOpen()) return;
-        std::string bytes;
-        switch (data.Read(relative, limits.maxBytes + 1, bytes, r.error)) {
-            case DataFolder::ReadResult::Ok: break;
-            case DataFolder::ReadResult::Missing:
-                r.error = data.PathOf(relative) + " is missing";
+    return Queue(
+        [this, folder = std::move(folder), relative = std::move(relative), limits](PictureJob& r) {
+            DataFolder data = DataFolder::Open(folder, false, r.error);
+            if (!data.IsOpen()) return;
+            std::string bytes;
+            switch (data.Read(relative, limits.maxBytes + 1, bytes, r.error)) {
+                case DataFolder::ReadResult::Ok:
+                    break;
+                case DataFolder::ReadResult::Missing:
+                    r.error = data.PathOf(relative) + " is missing";
+                    return;
+                default:
+                    return;
+            }
+            if (bytes.size() > limits.maxBytes) {
+                r.error = data.PathOf(relative) + " is over the picture size limit";
                 return;
-            default: return;
-        }
-        if (bytes.size() > limits.maxBytes) {
-            r.error = data.PathOf(relative) + " is over the picture size limit";
-            return;
-        }
-        r.ok = DecodeBounded(codec_, bytes, limits, r.picture, r.error);
-    });
+            }
+            r.ok = DecodeBounded(codec_, bytes, limits, r.picture, r.error);
+        });
 }
 
 std::shared_ptr<PictureJob> PictureWorker::WriteFile(std::string folder, std::string relative,

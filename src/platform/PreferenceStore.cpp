@@ -1,6 +1,7 @@
 #include "platform/PreferenceStore.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
@@ -11,8 +12,6 @@
 #include "platform/DataFolder.h"
 #include "platform/Log.h"
 #include "platform/NumberText.h"
-
-#include <unistd.h>
 
 namespace evolve {
 
@@ -258,9 +257,9 @@ bool PreferenceStore::OpenReadOnly(std::string& why) {
         map_.clear();
         ForgetReads();
         std::string uri = "file:" + UriPath(path_) + "?" + mode;
-        int rc = sqlite3_open_v2(uri.c_str(), &db_,
-                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW,
-                                 nullptr);
+        int rc =
+            sqlite3_open_v2(uri.c_str(), &db_,
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr);
         OpenResult r = OpenResult::Unavailable;
         if (rc == SQLITE_OK) {
             sqlite3_busy_timeout(db_, kBusyTimeoutMs);

@@ -95,7 +95,8 @@ bool ReminderFile::Load(const std::string& path, std::string& error) {
     DataFolder folder = DataFolder::Open(
         file.has_parent_path() ? file.parent_path().string() : std::string("."), false, error);
     DataFolder::ReadResult read = DataFolder::ReadResult::Missing;
-    if (folder.IsOpen()) read = folder.Read(file.filename().string(), kMaxFileBytes + 1, text, error);
+    if (folder.IsOpen())
+        read = folder.Read(file.filename().string(), kMaxFileBytes + 1, text, error);
     if (read == DataFolder::ReadResult::Missing) {
         error.clear();
         channels.clear();

@@ -1,14 +1,13 @@
 #include "platform/SystemdNotifications.h"
 
-#include "platform/DataFolder.h"
-
 #include <algorithm>
 #include <atomic>
-#include <memory>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 
+#include "platform/DataFolder.h"
 #include "platform/Log.h"
 
 namespace evolve {

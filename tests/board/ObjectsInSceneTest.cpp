@@ -244,7 +244,7 @@ TEST(ObjectsInScene, HostileCountsFillEachPoolOnlyUpToWhatPlayCanReach) {
 }
 
 // Where the cap cuts a pool, the low levels go first: 999 level 1 and 2 level 6 come back as
-// 998 and 2, and merging two of the level-6 objects away still counts the cut level 1.
+// 998 and 2, and the store keeps counting the level-1 object that was not restored.
 TEST(ObjectsInScene, TheCapCutsTheLowestLevelsOfAPoolFirst) {
     RestoreWorld w;
     w.prefs.SetInt("objectCount1", 999);

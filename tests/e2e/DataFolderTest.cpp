@@ -116,12 +116,10 @@ TEST(WriteSignals, AClosedStandardOutputFailsTheDumpAndTheGameIsStillSaved) {
 // instead of SIGXFSZ ending the run.
 TEST(WriteSignals, AFileSizeLimitFailsTheWritesAndTheRunEndsCleanly) {
     DataDir dir;
-    Result r = RunPrepared(
-        Headless(dir) + " --seconds 1",
-        [] {
-            rlimit tiny{0, 0};
-            ::setrlimit(RLIMIT_FSIZE, &tiny);
-        });
+    Result r = RunPrepared(Headless(dir) + " --seconds 1", [] {
+        rlimit tiny{0, 0};
+        ::setrlimit(RLIMIT_FSIZE, &tiny);
+    });
     ASSERT_EQ(r.signal, 0) << "ended by signal " << r.signal << "\n" << r.err;
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("reminders.json"), std::string::npos) << r.err;
@@ -136,8 +134,7 @@ TEST(PlantedFiles, AFifoAsTheScheduleNeverHangsTheListingOrTheStart) {
     Result list = RunPrepared("--data-dir " + dir.Path() + " --reminders", kNothing, "", 20);
     ASSERT_EQ(list.signal, 0) << "the listing hung";
     EXPECT_EQ(list.exitCode, 1);
-    EXPECT_NE(list.err.find("reminders.json is not a regular file"), std::string::npos)
-        << list.err;
+    EXPECT_NE(list.err.find("reminders.json is not a regular file"), std::string::npos) << list.err;
 
     Result run = RunPrepared(Headless(dir) + " --seconds 1", kNothing, "", 20);
     ASSERT_EQ(run.signal, 0) << "the start hung";
@@ -176,12 +173,13 @@ TEST(PlantedFiles, ADanglingLinkAsTheLockCreatesNothingOutsideAndStillGuards) {
 // A "maxLevel" no play can leave would stop every unlock without a word: it is set to the
 // highest level on the board with a line, and the next first merge unlocks as it should.
 TEST(StoredValues, AMaxLevelNoPlayCanLeaveIsRepairedAndTheNextMergeUnlocks) {
-    for (const std::string& bad : {std::string("pref-int maxLevel 0"),
-                                   std::string("pref-string maxLevel abc")}) {
+    for (const std::string& bad :
+         {std::string("pref-int maxLevel 0"), std::string("pref-string maxLevel abc")}) {
         SCOPED_TRACE(bad);
         DataDir dir;
-        Result r = RunScript(dir, bad + "\npref-int diamonds 4\npref-int objectCount1 2\n"
-                                        "wait 3.5\ndrag-tag 1 0 1\nframes 2\ndump " +
+        Result r = RunScript(dir, bad +
+                                      "\npref-int diamonds 4\npref-int objectCount1 2\n"
+                                      "wait 3.5\ndrag-tag 1 0 1\nframes 2\ndump " +
                                       dir.File("s.json") + "\n");
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_NE(r.err.find("'maxLevel' holds no level, which would stop every unlock; set to 1"),
@@ -192,6 +190,27 @@ TEST(StoredValues, AMaxLevelNoPlayCanLeaveIsRepairedAndTheNextMergeUnlocks) {
         EXPECT_EQ(s.at("prefs").at("diamonds"), 5);
         EXPECT_TRUE(Active(s, "UnlockedMenu"));
     }
+}
+
+// The desktop reminders' icon, written by a windowed run, over a link planted in its place:
+// the link is replaced by the picture, and the file it named stays as it was.
+TEST(PlantedFiles, TheIconIsNeverWrittenThroughALink) {
+    DataDir dir, outside;
+    const std::string theirs = outside.File("theirs.txt");
+    std::ofstream(theirs) << "not a picture";
+    fs::create_symlink(theirs, dir.File("icon.png"));
+    const std::string runtime = dir.Path();
+    Result r = RunPrepared("--data-dir " + dir.Path() + " --seconds 0.5", [&runtime] {
+        // SDL's dummy driver stands in for a display server; no session bus, no user manager.
+        setenv("DISPLAY", ":evolve-test", 1);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Slurp(theirs) == "not a picture") << "the file the link named was written";
+    EXPECT_FALSE(fs::is_symlink(dir.File("icon.png")));
+    EXPECT_EQ(Slurp(dir.File("icon.png")).substr(1, 3), "PNG");
 }
 
 }  // namespace

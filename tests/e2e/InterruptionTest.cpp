@@ -209,8 +209,7 @@ TEST(Interruption, HostileCountsAreCappedWithALogLineAndTheMainSceneComesUp) {
     for (int n = 1; n <= 30; ++n) vehicles += WithTag(s, std::to_string(n)).size();
     EXPECT_GT(vehicles, 0u);
     EXPECT_LE(vehicles, 5u * 1000u);
-    EXPECT_NE(r.err.find("objectCount6 = 1000000 is more than play can reach"),
-              std::string::npos)
+    EXPECT_NE(r.err.find("objectCount6 = 1000000 is more than play can reach"), std::string::npos)
         << r.err.substr(0, 2000);
     EXPECT_NE(r.err.find("at most 1000 are restored per pool, the highest levels first); "
                          "restoring 1000, the store keeps 1000000"),

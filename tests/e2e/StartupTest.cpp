@@ -162,9 +162,13 @@ TEST(Startup, StoredValuesAreNeverOverwrittenByTheDefaultsAlsoZeroAndEmpty) {
     EXPECT_EQ(prefs.size(), 70u);
     EXPECT_EQ(prefs.at("coins"), Stored(std::string("")));
     EXPECT_EQ(prefs.at("cps"), Stored(std::string("12x")));
-    for (const char* key : {"maxLevel", "sound", "diamonds", "managerWorked", "cps1"}) {
+    for (const char* key : {"sound", "diamonds", "managerWorked", "cps1"}) {
         EXPECT_EQ(prefs.at(key), Stored(0LL)) << key;
     }
+    // The one exception is no default: a "maxLevel" of 0 would stop every unlock, so it is
+    // repaired (to the highest level on the board, at least 1), and the log says so.
+    EXPECT_EQ(prefs.at("maxLevel"), Stored(1LL));
+    EXPECT_NE(r.err.find("'maxLevel' holds no level"), std::string::npos) << r.err;
     EXPECT_EQ(prefs.at("manager"), Stored(120LL));
     EXPECT_EQ(prefs.at("music"), Stored(1LL)) << "the missing keys still get their defaults";
 }

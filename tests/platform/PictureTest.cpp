@@ -7,8 +7,8 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "platform/Picture.h"
 #include "support/FakePng.h"
@@ -192,7 +192,8 @@ TEST(Picture, TheWorkerWritesWholeFilesAndReadsThemBackThroughTheMainQueue) {
 // the data folder: the write and the read are refused, and what lies outside stays as it was.
 TEST(Picture, ACacheFolderOrFilePlantedAsALinkIsNeverWrittenOrReadThrough) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("evolve-picture-link-" + std::to_string(::getpid()));
+    fs::path dir =
+        fs::temp_directory_path() / ("evolve-picture-link-" + std::to_string(::getpid()));
     fs::path outside = dir.string() + "-outside";
     fs::remove_all(dir);
     fs::remove_all(outside);

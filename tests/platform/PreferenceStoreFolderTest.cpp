@@ -22,11 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Runs `body` in a child that is killed after 10 s (a FIFO opened for reading would block for
 // good): 0 when the body held, 1 when it did not, -1 when it hung or died.
 int InChild(const std::function<bool()>& body) {
@@ -69,7 +64,8 @@ TEST(PreferenceStoreFolder, APlantedFileIsLeftAloneAndTheRunPlaysFromMemory) {
              std::ofstream(o.File("theirs")) << "x";
              fs::create_symlink(o.File("theirs"), d.File("prefs.sqlite3-wal"));
          }},
-        {"FIFO", [](const TempDir& d, const TempDir&) { mkfifo(d.File("prefs.sqlite3").c_str(), 0600); }},
+        {"FIFO",
+         [](const TempDir& d, const TempDir&) { mkfifo(d.File("prefs.sqlite3").c_str(), 0600); }},
         {"folder",
          [](const TempDir& d, const TempDir&) { fs::create_directory(d.File("prefs.sqlite3")); }},
     };
@@ -78,7 +74,8 @@ TEST(PreferenceStoreFolder, APlantedFileIsLeftAloneAndTheRunPlaysFromMemory) {
         TempDir dir, outside;
         c.plant(dir, outside);
         std::vector<std::string> before = outside.Files();
-        const std::string theirs = outside.Files().empty() ? "" : Bytes(outside.File("prefs.sqlite3"));
+        const std::string theirs =
+            outside.Files().empty() ? "" : FileBytes(outside.File("prefs.sqlite3"));
         int verdict = InChild([&] {
             LogLines log;
             PreferenceStore s(dir.Path());
@@ -90,7 +87,7 @@ TEST(PreferenceStoreFolder, APlantedFileIsLeftAloneAndTheRunPlaysFromMemory) {
         EXPECT_EQ(verdict, 0);
         EXPECT_EQ(outside.Files(), before) << "nothing is made outside";
         if (!theirs.empty()) {
-            EXPECT_EQ(Bytes(outside.File("prefs.sqlite3")), theirs);
+            EXPECT_EQ(FileBytes(outside.File("prefs.sqlite3")), theirs);
         }
     }
 }
@@ -100,28 +97,14 @@ TEST(PreferenceStoreFolder, APlantedFileIsLeftAloneAndTheRunPlaysFromMemory) {
 TEST(PreferenceStoreFolder, AFullDiskAtStartShowsTheSavedGameReadOnly) {
     TempDir saved;
     SaveAGame(saved.Path());
-    const std::string before = Bytes(saved.File("prefs.sqlite3"));
+    const std::string before = FileBytes(saved.File("prefs.sqlite3"));
     TempDir mountPoint;
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (unshare(CLONE_NEWNS) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(77);
-        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
-        if (mount("tmpfs", mountPoint.Path().c_str(), "tmpfs", 0, "size=256k") != 0) _exit(77);
-        const std::string dir = mountPoint.File("evolve");
-        fs::create_directories(dir);
-        std::ofstream(dir + "/prefs.sqlite3", std::ios::binary) << before;
-        // Every byte left taken, then every inode.
-        {
-            std::ofstream fill(mountPoint.File("fill"), std::ios::binary);
-            std::string block(4096, 'x');
-            while (fill.write(block.data(), std::streamsize(block.size()))) {
-            }
-        }
-        for (int i = 0; i < 100000; ++i) {
-            std::ofstream f(mountPoint.File("i" + std::to_string(i)));
-            if (!f) break;
-        }
-        bool ok = [&] {
+    int verdict = OnAFullDisk(
+        mountPoint.Path(),
+        [&](const std::string& dir) {
+            std::ofstream(dir + "/prefs.sqlite3", std::ios::binary) << before;
+        },
+        [&](const std::string& dir) {
             LogLines log;
             PreferenceStore s(dir);
             const std::string all = log.All();
@@ -134,15 +117,10 @@ TEST(PreferenceStoreFolder, AFullDiskAtStartShowsTheSavedGameReadOnly) {
             if (!shown || !s.ReadOnly() || !oneLine)
                 fprintf(stderr, "shown %d, read-only %d, log:\n%s", shown, s.ReadOnly(),
                         log.All().c_str());
-            return shown && s.ReadOnly() && oneLine && Bytes(dir + "/prefs.sqlite3") == before;
-        }();
-        _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace for a small tmpfs here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+            return shown && s.ReadOnly() && oneLine && FileBytes(dir + "/prefs.sqlite3") == before;
+        });
+    if (verdict == 77) GTEST_SKIP() << "no mount namespace for a small tmpfs here";
+    EXPECT_EQ(verdict, 0);
 }
 
 }  // namespace

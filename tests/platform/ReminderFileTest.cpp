@@ -1,6 +1,4 @@
 // The reminder schedule file against hostile contents and whatever is planted in its place.
-#include "platform/ReminderFile.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +8,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "StoreFileTools.h"
 #include "platform/DataFolder.h"
+#include "platform/ReminderFile.h"
 #include "platform/SystemdNotifications.h"
 
 namespace evolve::test {
@@ -18,32 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Folder {
-    Folder() {
-        std::string tmpl = (fs::temp_directory_path() / "evolve-reminders-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) std::abort();
-        path = tmpl;
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string File() const { return ReminderFile::PathIn(path.string()); }
-    fs::path path;
-};
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 std::string Schedule(const std::string& id, const std::string& fireTime,
                      const std::string& importance = "3") {
     return R"({"channels": [{"id": "c", "importance": )" + importance +
-           R"(, "vibrationPattern": [1, 2]}], "reminders": [{"id": )" + id +
-           R"(, "fireTime": )" + fireTime + R"(, "title": "Time to evolve!"}]})";
+           R"(, "vibrationPattern": [1, 2]}], "reminders": [{"id": )" + id + R"(, "fireTime": )" +
+           fireTime + R"(, "title": "Time to evolve!"}]})";
 }
 
 // Numbers a float-to-integer cast would turn into anything: the file is refused whole, with
@@ -66,13 +45,13 @@ TEST(ReminderFile, NumbersBeyondTheirRangeRefuseTheFileNamingTheValue) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        Folder f;
-        std::ofstream(f.File()) << Schedule("1112", "1766534400");
+        TempDir f;
+        std::ofstream(ReminderFile::PathIn(f.Path())) << Schedule("1112", "1766534400");
         ReminderFile file;
         std::string error;
-        ASSERT_TRUE(file.Load(f.File(), error)) << error;
-        std::ofstream(f.File(), std::ios::trunc) << c.text;
-        EXPECT_FALSE(file.Load(f.File(), error));
+        ASSERT_TRUE(file.Load(ReminderFile::PathIn(f.Path()), error)) << error;
+        std::ofstream(ReminderFile::PathIn(f.Path()), std::ios::trunc) << c.text;
+        EXPECT_FALSE(file.Load(ReminderFile::PathIn(f.Path()), error));
         EXPECT_NE(error.find(c.named), std::string::npos) << error;
         EXPECT_NE(error.find("not a reminder schedule"), std::string::npos) << error;
         ASSERT_EQ(file.reminders.size(), 1u) << "nothing changed";
@@ -82,27 +61,27 @@ TEST(ReminderFile, NumbersBeyondTheirRangeRefuseTheFileNamingTheValue) {
 
 // A FIFO would hang the start for good; a link is never read or written through.
 TEST(ReminderFile, AFifoOrALinkInItsPlaceIsRefusedAtOnceAndNeverWrittenThrough) {
-    Folder f, outside;
-    ASSERT_EQ(mkfifo(f.File().c_str(), 0600), 0);
+    TempDir f, outside;
+    ASSERT_EQ(mkfifo(ReminderFile::PathIn(f.Path()).c_str(), 0600), 0);
     ReminderFile file;
     std::string error;
-    EXPECT_FALSE(file.Load(f.File(), error));
+    EXPECT_FALSE(file.Load(ReminderFile::PathIn(f.Path()), error));
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
 
-    fs::remove(f.File());
-    const fs::path theirs = outside.path / "theirs.json";
+    fs::remove(ReminderFile::PathIn(f.Path()));
+    const fs::path theirs = fs::path(outside.Path()) / "theirs.json";
     std::ofstream(theirs) << Schedule("7", "1766534400");
-    fs::create_symlink(theirs, f.File());
+    fs::create_symlink(theirs, ReminderFile::PathIn(f.Path()));
     error.clear();
-    EXPECT_FALSE(file.Load(f.File(), error));
+    EXPECT_FALSE(file.Load(ReminderFile::PathIn(f.Path()), error));
     EXPECT_NE(error.find("a link"), std::string::npos) << error;
 
     file.reminders = {ScheduledReminder{1112, 1766534400, "Time to evolve!", "", "c"}};
-    ASSERT_TRUE(file.Save(f.File(), error)) << error;
-    EXPECT_FALSE(fs::is_symlink(f.File())) << "the link itself is replaced";
-    EXPECT_EQ(Slurp(theirs), Schedule("7", "1766534400"));
+    ASSERT_TRUE(file.Save(ReminderFile::PathIn(f.Path()), error)) << error;
+    EXPECT_FALSE(fs::is_symlink(ReminderFile::PathIn(f.Path()))) << "the link itself is replaced";
+    EXPECT_EQ(FileBytes(theirs.string()), Schedule("7", "1766534400"));
     ReminderFile back;
-    ASSERT_TRUE(back.Load(f.File(), error)) << error;
+    ASSERT_TRUE(back.Load(ReminderFile::PathIn(f.Path()), error)) << error;
     ASSERT_EQ(back.reminders.size(), 1u);
     EXPECT_EQ(back.reminders[0].id, 1112);
 }
@@ -119,25 +98,24 @@ TEST(ReminderFile, ListedTitlesCarryNoControlCharacters) {
 
 // One folder spelled two ways names one set of timers; another folder has its own.
 TEST(ReminderUnits, OneFolderSpelledTwoWaysHasOneUnitPrefix) {
-    Folder f, other;
-    fs::create_directories(f.path / "data");
-    fs::create_symlink(f.path / "data", f.path / "alias");
-    const std::string dir = (f.path / "data").string();
-    const std::string prefix = SystemdNotifications::UnitPrefixFor(dir, other.path.string());
+    TempDir f, other;
+    fs::create_directories(fs::path(f.Path()) / "data");
+    fs::create_symlink(fs::path(f.Path()) / "data", fs::path(f.Path()) / "alias");
+    const std::string dir = (fs::path(f.Path()) / "data").string();
+    const std::string prefix = SystemdNotifications::UnitPrefixFor(dir, other.Path());
     EXPECT_NE(prefix, "evolve-reminder-");
     for (const std::string& spelling :
-         {dir + "/", dir + "//", dir + "/.", (f.path / "x" / ".." / "data").string(),
-          (f.path / "alias").string()}) {
-        EXPECT_EQ(SystemdNotifications::UnitPrefixFor(spelling, other.path.string()), prefix)
-            << spelling;
+         {dir + "/", dir + "//", dir + "/.", (fs::path(f.Path()) / "x" / ".." / "data").string(),
+          (fs::path(f.Path()) / "alias").string()}) {
+        EXPECT_EQ(SystemdNotifications::UnitPrefixFor(spelling, other.Path()), prefix) << spelling;
     }
     const fs::path here = fs::current_path();
-    fs::current_path(f.path);
-    EXPECT_EQ(SystemdNotifications::UnitPrefixFor("data", other.path.string()), prefix);
+    fs::current_path(fs::path(f.Path()));
+    EXPECT_EQ(SystemdNotifications::UnitPrefixFor("data", other.Path()), prefix);
     EXPECT_EQ(DataFolder::Canonical("data"), dir) << "a relative folder is made absolute";
     fs::current_path(here);
     EXPECT_EQ(SystemdNotifications::UnitPrefixFor(dir + "/", dir), "evolve-reminder-");
-    EXPECT_NE(SystemdNotifications::UnitPrefixFor(other.path.string(), dir), prefix);
+    EXPECT_NE(SystemdNotifications::UnitPrefixFor(other.Path(), dir), prefix);
 }
 
 }  // namespace

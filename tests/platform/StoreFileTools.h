@@ -2,10 +2,17 @@
 
 // Looking at the store's file from outside, the way a person with sqlite3 would, and
 // listening to the log: shared by the store's and the first-launch tests.
+#include <sched.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <mutex>
 #include <ostream>
 #include <stdexcept>
@@ -16,6 +23,44 @@
 #include "platform/Log.h"
 
 namespace evolve::test {
+
+// Every byte of a file (empty when it cannot be read).
+inline std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs `body` in a child whose folder `dir` lies on a small tmpfs (in a mount namespace of its
+// own) that is full: every byte and every inode taken after `prepare` put its files there.
+// 0 when the body held, 1 when it did not, 77 where no such tmpfs can be made (skip).
+inline int OnAFullDisk(const std::string& mountPoint,
+                       const std::function<void(const std::string& dir)>& prepare,
+                       const std::function<bool(const std::string& dir)>& body) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (unshare(CLONE_NEWNS) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(77);
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+        if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=256k,nr_inodes=64") != 0)
+            _exit(77);
+        const std::string dir = mountPoint + "/evolve";
+        std::filesystem::create_directories(dir);
+        prepare(dir);
+        {
+            std::ofstream fill(mountPoint + "/fill", std::ios::binary);
+            std::string block(4096, 'x');
+            while (fill.write(block.data(), std::streamsize(block.size()))) {
+            }
+        }
+        for (int i = 0; i < 100000; ++i) {
+            std::ofstream f(mountPoint + "/i" + std::to_string(i));
+            if (!f) break;
+        }
+        _exit(body(dir) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
 
 // A fresh folder, removed afterwards.
 class TempDir {

@@ -136,8 +136,8 @@ TEST(RepairMaxLevel, AValueNoPlayCanLeaveBecomesTheHighestLevelOnTheBoard) {
         int32_t after;
     };
     const Case cases[] = {
-        {0, 0, 1},   {std::string("abc"), 0, 1}, {-5, 12, 12}, {0, 30, 30},
-        {-1, 7, -1}, {1, 7, 1},                  {17, 3, 17},
+        {0, 0, 1},   {std::string("abc"), 0, 1}, {-5, 12, 12}, {0, 30, 30}, {-1, 7, -1}, {1, 7, 1},
+        {17, 3, 17},
     };
     for (const Case& c : cases) {
         PreferenceStore s;
