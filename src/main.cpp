@@ -137,10 +137,11 @@ int main(int argc, char** argv) {
         settingOptions.emplace_back(&key, option);
     }
     std::string settingsPath = SettingsFilePath();
-    app.add_option("--settings", settingsPath,
-                   "The settings file (default $XDG_CONFIG_HOME/evolve/settings.ini or "
-                   "~/.config/evolve/settings.ini): 'key = value' lines with the keys "
-                   "level-server, promo-server, image-base, privacy-url, more-games-url");
+    CLI::Option* settingsOption =
+        app.add_option("--settings", settingsPath,
+                       "The settings file (default $XDG_CONFIG_HOME/evolve/settings.ini or "
+                       "~/.config/evolve/settings.ini): 'key = value' lines with the keys "
+                       "level-server, promo-server, image-base, privacy-url, more-games-url");
     bool verbose = false;
     app.add_flag("--verbose", verbose,
                  "In a window run, show every log line on the terminal, not only warnings and "
@@ -177,6 +178,11 @@ int main(int argc, char** argv) {
     if (cfg.dataDir.empty()) cfg.dataDir = DefaultDataDir();
     // A player at a window wants the game, not its chatter; the log file keeps it all.
     Log::SetTerminalProblemsOnly(!headless && !verbose);
+    // The default file is there only once a player writes it; one named on the command line
+    // was meant to be read.
+    std::error_code missing;
+    if (settingsOption->count() > 0 && !std::filesystem::exists(settingsPath, missing))
+        Log::Warn("settings: " + settingsPath + " does not exist; the defaults stand");
     for (const std::string& problem : ApplySettingsFile(cfg, settingsPath))
         Log::Warn("settings: " + problem);
     for (const auto& [key, option] : settingOptions)

@@ -51,6 +51,7 @@ void Log::Info(std::string_view line) { Write(Severity::Plain, "", line); }
 void Log::Warn(std::string_view line) { Write(Severity::Problem, "warning: ", line); }
 void Log::Error(std::string_view line) { Write(Severity::Problem, "error: ", line); }
 void Log::Debug(std::string_view line) { Write(Severity::Plain, "debug: ", line); }
+void Log::PlainError(std::string_view line) { Write(Severity::Problem, "", line); }
 
 bool Log::OpenFile(const std::string& path) {
     std::lock_guard<std::mutex> lock(gMutex);

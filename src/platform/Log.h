@@ -12,6 +12,9 @@ public:
     static void Warn(std::string_view line);
     static void Error(std::string_view line);
     static void Debug(std::string_view line);
+    // An error line that carries its own mark ("ERROR: ...", "*Error:..."): written as it
+    // stands, and shown on the terminal like the other errors.
+    static void PlainError(std::string_view line);
 
     // Also append every line to this file (empty path: stderr only).
     static bool OpenFile(const std::string& path);

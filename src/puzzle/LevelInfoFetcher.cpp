@@ -51,7 +51,7 @@ Routine LevelInfoFetcher::FetchUrl() {
     request.reset();
     if (!r->result.ok) {
         // The line carries its own "ERROR: " mark; a severity prefix would say it twice.
-        Log::Info("ERROR: " + Log::Sanitize(r->result.error));
+        Log::PlainError("ERROR: " + Log::Sanitize(r->result.error));
         co_return;
     }
     Processjson(r->result.body);
@@ -61,8 +61,8 @@ bool LevelInfoFetcher::Processjson(const std::string& jsonString) {
     std::string error;
     std::optional<std::vector<Level>> levels = ParseLevelFeed(jsonString, error);
     if (!levels) {
-        Log::Info("ERROR: level feed refused, " + Log::Sanitize(error) +
-                   "; the stored levels are unchanged");
+        Log::PlainError("ERROR: level feed refused, " + Log::Sanitize(error) +
+                        "; the stored levels are unchanged");
         return false;
     }
     StoreLevelFeed(Prefs(), *levels);

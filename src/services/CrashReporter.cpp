@@ -44,7 +44,7 @@ void CrashReporter::OnCloseHandler(const std::string& reason) {
 }
 
 void CrashReporter::OnErrorHandler(const std::string& error) {
-    Log::Info("*Error:" + Log::Sanitize(error));
+    Log::PlainError("*Error:" + Log::Sanitize(error));
 }
 
 void CrashReporter::OnSendComplete(bool success) {

@@ -108,7 +108,7 @@ void SocketHandler::OnCloseHandler(const std::string& reason) {
 }
 
 void SocketHandler::OnErrorHandler(const std::string& error) {
-    Log::Info("*Error:" + Log::Sanitize(error));
+    Log::PlainError("*Error:" + Log::Sanitize(error));
 }
 
 void SocketHandler::ShowAd(std::string_view message) {

@@ -39,7 +39,10 @@ std::string Slurp(const std::string& path) {
 Result RunEvolve(const std::string& args, const std::string& script) {
     DataDir scratch;
     // exec: the shell becomes the game, so a signal that ends it reaches the status as such.
-    std::string cmd = "exec " + std::string(EVOLVE_BINARY) + " " + args;
+    // The runner's own settings file (~/.config/evolve) stays out of the tests: the scratch
+    // folder is the configuration folder, with no settings file unless a test names one.
+    std::string cmd =
+        "exec env XDG_CONFIG_HOME=" + scratch.Path() + " " + std::string(EVOLVE_BINARY) + " " + args;
     if (!script.empty()) {
         std::ofstream(scratch.File("script.txt")) << script;
         cmd += " --script " + scratch.File("script.txt");

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "E2E.h"
+#include "support/DevServer.h"
 
 namespace evolve::e2e {
 namespace {
@@ -269,6 +270,41 @@ TEST(Startup, ScreenshotWritesAPngOrFailsClearlyWithoutTheFrontEnd) {
         EXPECT_NE(r.err.find("screenshot"), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(shot));
     }
+}
+
+// The player's settings file: it points the game at a server of its own, each bad line is
+// named once, a service left empty is never asked; the command line wins over the file.
+TEST(Startup, TheSettingsFileSetsTheServersAndTheCommandLineOverridesIt) {
+    DataDir dir;
+    std::ofstream(dir.File("levels.json"))
+        << R"([{"id": "Own", "level": 1, "puzzle": {"indices": [{"row": 0, "column": 0}]},
+                "pieces": [{"indices": [{"row": 0, "column": 0}]}]}])";
+    test::DevServerOptions options;
+    options.levelsFile = dir.File("levels.json");
+    test::DevServer server(options);
+    ASSERT_TRUE(server.Running()) << server.Error();
+    std::ofstream(dir.File("settings.ini")) << "level-server = " << server.LevelHost()
+                                            << "\npromo-server =\nnot a setting\n";
+    const std::string settings = "--settings " + dir.File("settings.ini");
+
+    DataDir own;
+    Result r = RunScript(own, "wait 3.5\nsleep 2\n", settings);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto prefs = ReadPrefs(own);
+    EXPECT_EQ(prefs.at("levelcount"), Stored(1LL)) << r.err;
+    EXPECT_EQ(prefs.at("level0id"), Stored(std::string("Own")));
+    EXPECT_NE(r.err.find("settings.ini:3: 'not a setting' is not a 'key = value' line"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("settings: no promotion server"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("websocket"), std::string::npos) << r.err;
+
+    DataDir offline;
+    r = RunScript(offline, "wait 3.5\nsleep 1\n", settings + " --level-server ''");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadPrefs(offline).at("levelcount"), Stored(20LL));  // the built-in levels
+    EXPECT_NE(r.err.find("settings: no level server"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
 }
 
 }  // namespace

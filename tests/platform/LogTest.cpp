@@ -64,14 +64,15 @@ TEST(Log, TheTerminalCanShowOnlyProblemsWhileTheFileGetsEverything) {
     Log::Debug("detail");
     Log::Warn("two");
     Log::Error("three");
+    Log::PlainError("ERROR: four");
     std::string terminal = ::testing::internal::GetCapturedStderr();
     Log::SetTerminalProblemsOnly(false);
     Log::CloseFile();
-    EXPECT_EQ(terminal, "warning: two\nerror: three\n");
+    EXPECT_EQ(terminal, "warning: two\nerror: three\nERROR: four\n");
     std::ifstream in(path);
     std::stringstream file;
     file << in.rdbuf();
-    EXPECT_EQ(file.str(), "pieces3\ndebug: detail\nwarning: two\nerror: three\n");
+    EXPECT_EQ(file.str(), "pieces3\ndebug: detail\nwarning: two\nerror: three\nERROR: four\n");
     std::remove(path.c_str());
 }
 
