@@ -21,17 +21,12 @@
 #include "engine/ui/Ui.h"
 #include "economy/Levels.h"
 #include "scenes/Scenes.h"
-#include "support/TestWorld.h"
+#include "support/MainSceneWorld.h"
 
 namespace evolve::test {
 namespace {
 
 constexpr float kSlack = 1;  // pixels two edges may share
-
-bool Overlap(const Rect& a, const Rect& b) {
-    return a.x + kSlack < b.x + b.w && b.x + kSlack < a.x + a.w && a.y + kSlack < b.y + b.h &&
-           b.y + kSlack < a.y + a.h;
-}
 
 Rect Intersect(const Rect& a, const Rect& b) {
     float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -71,15 +66,11 @@ public:
             if (auto e = Visible(order[i], i)) elements.push_back(*e);
         }
         // What an open window covers is out of sight (the windows are opaque).
-        for (const auto& [panelName, windowName] : kPanels) {
-            const SceneObject* panel = FindActive(engine, panelName);
-            const SceneObject* window = FindActive(engine, windowName);
-            if (!panel || !window) continue;
-            const Rect w = window->GetComponent<UiRect>()->ScreenRect();
-            size_t windowOrder = std::find(order.begin(), order.end(), window) - order.begin();
+        const std::vector<OpenWindow> windows = OpenWindows(engine, order);
+        for (const OpenWindow& w : windows) {
             std::erase_if(elements, [&](const Element& e) {
-                return e.order < windowOrder && !IsInside(e.object, panel) &&
-                       w.Contains(e.rect.Center());
+                return e.order < w.order && !IsInside(e.object, w.panel) &&
+                       w.rect.Contains(e.rect.Center());
             });
         }
         auto name = [](const Element& e) {
@@ -92,7 +83,7 @@ public:
                 const Element& a = elements[i];
                 const Element& b = elements[j];
                 if (!a.text && !b.text) continue;  // two buttons: the button test's business
-                if (!Overlap(a.rect, b.rect)) continue;
+                if (!Overlap(a.rect, b.rect, kSlack)) continue;
                 // A button's own label, icon text or badge lies on it by design.
                 if (!a.text && IsInside(b.object, a.object)) continue;
                 if (!b.text && IsInside(a.object, b.object)) continue;
@@ -101,21 +92,15 @@ public:
             }
         }
         // Over an open panel's window only what belongs to the panel is drawn.
-        for (const auto& [panelName, windowName] : kPanels) {
-            const SceneObject* panel = FindActive(engine, panelName);
-            const SceneObject* window = FindActive(engine, windowName);
-            if (!panel || !window) continue;
-            const Rect w = window->GetComponent<UiRect>()->ScreenRect();
-            size_t windowOrder = std::find(order.begin(), order.end(), window) - order.begin();
+        for (const OpenWindow& w : windows) {
             for (const Element& e : elements) {
-                if (e.order > windowOrder && !IsInside(e.object, panel) && Overlap(e.rect, w))
-                    faults.push_back(name(e) + " lies over the open " + panelName);
+                if (e.order > w.order && !IsInside(e.object, w.panel) && Overlap(e.rect, w.rect, kSlack))
+                    faults.push_back(name(e) + " lies over the open " + w.panel->Name());
             }
         }
         // Vehicles on the board never sit under a button of the HUD (a panel's buttons lie
         // over the dimmed board by design).
-        bool panelOpen = false;
-        for (const auto& p : kPanels) panelOpen = panelOpen || FindActive(engine, p.first);
+        bool panelOpen = !windows.empty();
         for (SceneObject* o : engine.Objects()) {
             if (panelOpen || !o->ActiveInHierarchy() || LevelFromTag(o->Tag()) == 0) continue;
             const auto* sr = o->GetComponent<SpriteRenderer>();
@@ -126,7 +111,7 @@ public:
             Rect v{c.x - half, c.y - half, 2 * half, 2 * half};
             if (v.x + v.w < 0 || v.x > 540) continue;  // another pool
             for (const Element& e : elements) {
-                if (!e.text && Overlap(v, e.rect))
+                if (!e.text && Overlap(v, e.rect, kSlack))
                     faults.push_back("a level " + o->Tag() + " vehicle lies under " + name(e));
             }
         }
@@ -134,6 +119,22 @@ public:
     }
 
 private:
+    struct OpenWindow {
+        const SceneObject* panel;
+        Rect rect;
+        size_t order;  // the window's place in the draw order
+    };
+    static std::vector<OpenWindow> OpenWindows(Engine& engine, const std::vector<SceneObject*>& order) {
+        std::vector<OpenWindow> out;
+        for (const auto& [panelName, windowName] : kPanels) {
+            const SceneObject* panel = FindActive(engine, panelName);
+            const SceneObject* window = FindActive(engine, windowName);
+            if (!panel || !window) continue;
+            size_t at = size_t(std::find(order.begin(), order.end(), window) - order.begin());
+            out.push_back({panel, window->GetComponent<UiRect>()->ScreenRect(), at});
+        }
+        return out;
+    }
     static SceneObject* FindActive(Engine& engine, const std::string& name) {
         for (SceneObject* o : engine.Objects())
             if (o->Name() == name && !o->IsDestroyed() && o->ActiveInHierarchy()) return o;
