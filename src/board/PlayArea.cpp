@@ -72,6 +72,18 @@ void KeepInPlayArea(const Engine& engine, SceneObject& object) {
     Vec3 p = object.Position();
     Vec3 kept(std::clamp(p.x, eye.x + area.left, eye.x + area.right),
               std::clamp(p.y, eye.y + area.bottom, eye.y + area.top), p.z);
+    // Nor under a button over the board's edge: it steps out to the button's left.
+    Vec2 screen = engine.ScreenSize();
+    float pixelsPerUnit = screen.y > 0 ? screen.y / (2 * camera->orthographicSize) : 0;
+    float half = kBoardObjectHalf * pixelsPerUnit;
+    for (const char* name : kButtonsOverTheBoard) {
+        Rect b;
+        if (pixelsPerUnit <= 0 || !BarRect(engine, name, b)) continue;
+        Vec2 at = engine.WorldToScreen(kept);
+        bool under = at.x + half > b.x && at.x - half < b.x + b.w && at.y + half > b.y &&
+                     at.y - half < b.y + b.h;
+        if (under) kept.x -= (at.x + half - b.x) / pixelsPerUnit;
+    }
     if (kept != p) object.SetPosition(kept);
 }
 

@@ -20,6 +20,9 @@ struct PlayArea {
 // The names of the bars the area is measured from.
 inline constexpr const char* kTopBarName = "TopBar";
 inline constexpr const char* kBottomBarName = "BottomBar";
+// The round buttons that sit over the board's right edge (settings, puzzle): nothing is left
+// under them.
+inline constexpr const char* kButtonsOverTheBoard[] = {"SettingsButton", "PlayButton"};
 // Half the size of a board object (or bubble) at rest, plus a little air.
 inline constexpr float kBoardObjectHalf = 1.0f;
 
@@ -43,7 +46,8 @@ float FitDrawn(float value, float lo, float hi, float min, float max);
 // `base` is where the range starts from in the pool (a template's own position).
 Vec2 FitDrawn(Vec2 value, const PlacementRange& range, const PlayArea& area, Vec2 base = {0, 0});
 
-// Moves an object back inside the area around the camera, keeping z (a drop on a bar).
+// Moves an object back inside the area around the camera, keeping z (a drop on a bar), and
+// out from under the buttons over the board.
 void KeepInPlayArea(const Engine& engine, SceneObject& object);
 
 }  // namespace evolve

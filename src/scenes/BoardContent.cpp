@@ -157,7 +157,9 @@ void BuildFirstStepsHint(Engine& engine, SceneObject* canvas) {
     SceneObject* tap = ui::Text(engine, holder, "TapBubbleHint", {{0, 0}, {0, 0}, {300, 44}},
                                 "Tap the bubble!", 30, kHintWhite);
     tap->GetComponent<Text>()->SetBold(true);
-    SceneObject* drag = ui::Text(engine, holder, "DragHint", {{0.5f, 0}, {0, 198}, {520, 40}},
+    // Low on the board, clear of the buttons on the right and of the income rising under
+    // the balance.
+    SceneObject* drag = ui::Text(engine, holder, "DragHint", {{0.5f, 0}, {0, 806}, {520, 40}},
                                  "Drag two equal vehicles together", 24, kHintWhite);
     drag->GetComponent<Text>()->SetBold(true);
     hint->tapHint = tap;

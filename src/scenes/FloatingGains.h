@@ -29,7 +29,7 @@ public:
     static constexpr double kIncomeEvery = 1.5;  // seconds between income labels
     static constexpr double kRise = 0.9;         // seconds a label lives
     static constexpr float kRisePixels = 36;
-    static constexpr double kCombineWithin = 0.45;  // seconds: a younger label at the spot adds up
+    static constexpr double kCombineWithin = kRise;  // seconds: a label still up at the spot adds up
 
     std::vector<ObjectRef> panels;          // open panels hold back the board's labels
 

@@ -493,8 +493,9 @@ void BuildBoardFeedback(Engine& engine, MainSceneContext& ctx, const BottomBar& 
         vehicle->SetActive(false);
         feedback->tileVehicles[size_t(k)] = vehicle;
     }
+    // Under the puzzle button and its caption, across the board.
     SceneObject* holder = ui::Image(engine, ctx.hudCanvas, "PoolNotice",
-                                    {{0.5f, 0}, {0, 252}, {500, 48}, {0.5f, 0}}, "bar_bg",
+                                    {{0.5f, 0}, {0, 388}, {500, 48}, {0.5f, 0}}, "bar_bg",
                                     {1, 1, 1, 0.95f});
     feedback->notice = ui::Text(engine, holder, "PoolNoticeText", {{0.5f, 0.5f}, {0, 0}, {480, 40}},
                                 "", 24, palette::kGold);

@@ -14,7 +14,7 @@ class StageWords : public Component {
     EVOLVE_COMPONENT(StageWords)
 public:
     static constexpr const char* kMoreToCome = "Reach higher levels to open more upgrades";
-    static constexpr const char* kAllOpen = "Every upgrade is open: take each one to its top";
+    static constexpr const char* kAllOpen = "All upgrades are open";
 
     std::array<ObjectRef, 5> upgradeEntries;  // [1] .. [4]: the entries that open with levels
     ObjectRef footer;                         // Text

@@ -59,7 +59,9 @@ TEST(GameArt, NoSpriteNeedsAnEmojiFontAndEveryIconIsADrawing) {
     for (const std::string& name : art.SpriteNames()) {
         const SpriteArt* a = art.Sprite(name);
         EXPECT_TRUE(a->emoji.empty()) << name;
-        for (unsigned char c : a->label) EXPECT_TRUE(c < 0xF0) << name << ": a four-byte code point";
+        for (unsigned char c : a->label) {
+            EXPECT_TRUE(c < 0xF0) << name << ": a four-byte code point";
+        }
         bool icon = name.rfind("icon", 0) == 0 || name.rfind("sound_", 0) == 0 ||
                     name.rfind("music_", 0) == 0;
         if (icon) {

@@ -8,7 +8,7 @@
 #include "engine/ui/Ui.h"
 #include "scenes/Scenes.h"
 #include "state/Defaults.h"
-#include "support/TestWorld.h"
+#include "support/MainSceneWorld.h"
 
 namespace evolve::test {
 namespace {
@@ -18,39 +18,12 @@ constexpr float kEpsilon = 0.5f;
 // Stages that open something new in the bottom bar or the panels.
 constexpr int kStages[] = {-1, 3, 7, 13, 19, 25};
 
-class LayoutWorld : public TestWorld {
-public:
-    explicit LayoutWorld(int maxLevel) {
-        WriteFirstLaunchDefaults(prefs);
-        prefs.SetInt("maxLevel", maxLevel);
-        LoadGameScene(kMainSceneIndex);
-        Frames(2);
-    }
-    SceneObject* FindAny(const std::string& name) const {
-        for (SceneObject* o : engine.Objects())
-            if (o->Name() == name && !o->IsDestroyed()) return o;
-        return nullptr;
-    }
-    Rect RectOf(const std::string& name) const {
-        return FindAny(name)->GetComponent<UiRect>()->ScreenRect();
-    }
-};
+using LayoutWorld = MainSceneWorld;
 
 bool InsideScrollView(const SceneObject* o) {
     for (const SceneObject* p = o->Parent(); p; p = p->Parent())
         if (p->GetComponent<ScrollView>()) return true;
     return false;
-}
-
-bool Overlap(const Rect& a, const Rect& b) {
-    return a.x + kEpsilon < b.x + b.w && b.x + kEpsilon < a.x + a.w && a.y + kEpsilon < b.y + b.h &&
-           b.y + kEpsilon < a.y + a.h;
-}
-
-bool Within(const Rect& inner, const Rect& outer) {
-    return inner.x >= outer.x - kEpsilon && inner.y >= outer.y - kEpsilon &&
-           inner.x + inner.w <= outer.x + outer.w + kEpsilon &&
-           inner.y + inner.h <= outer.y + outer.h + kEpsilon;
 }
 
 // Every button the player can see now: thumb-sized, and on screen unless it scrolls.

@@ -166,7 +166,9 @@ TEST(PlayAreaFraming, AVehicleLetGoOnABarOrOnAnotherComesBackIntoViewBesideIt) {
         const char* what;
         Vec2 screenDrop;
     } cases[] = {{"on the bottom bar", {270, bottomBar.y + bottomBar.h * 0.8f}},
-                 {"on the top bar", {60, topBar.y + topBar.h * 0.5f}}};
+                 {"on the top bar", {60, topBar.y + topBar.h * 0.5f}},
+                 {"under the settings button", w.Find("SettingsButton")->GetComponent<UiRect>()->ScreenRect().Center()},
+                 {"under the puzzle button", w.Find("PlayButton")->GetComponent<UiRect>()->ScreenRect().Center()}};
     for (const Case& c : cases) {
         ObjectRef v = put("Level2", {0, 0});
         w.Frames(1);
@@ -175,6 +177,11 @@ TEST(PlayAreaFraming, AVehicleLetGoOnABarOrOnAnotherComesBackIntoViewBesideIt) {
         ASSERT_NE(v.Get(), nullptr);
         v->SetLocalScale(Vec3(0.6f, 0.6f, 1));
         w.ExpectInView(*v.Get(), 1, c.what);
+        for (const char* button : kButtonsOverTheBoard) {
+            Rect b = w.Find(button)->GetComponent<UiRect>()->ScreenRect();
+            Vec2 at = w.engine.WorldToScreen(v->Position());
+            EXPECT_LE(at.x, b.x) << c.what << ", then under " << button;
+        }
         w.engine.Destroy(v.Get());
         w.Frames(1);
     }

@@ -7,28 +7,12 @@
 #include "scenes/Scenes.h"
 #include "scenes/StageWords.h"
 #include "state/Defaults.h"
-#include "support/TestWorld.h"
+#include "support/MainSceneWorld.h"
 
 namespace evolve::test {
 namespace {
 
-class WordsWorld : public TestWorld {
-public:
-    explicit WordsWorld(int maxLevel) {
-        WriteFirstLaunchDefaults(prefs);
-        prefs.SetInt("maxLevel", maxLevel);
-        LoadGameScene(kMainSceneIndex);
-        Frames(2);
-    }
-    SceneObject* FindAny(const std::string& name) const {
-        for (SceneObject* o : engine.Objects())
-            if (o->Name() == name && !o->IsDestroyed()) return o;
-        return nullptr;
-    }
-    std::string TextOf(const std::string& name) const {
-        return FindAny(name)->GetComponent<Text>()->GetText();
-    }
-};
+using WordsWorld = MainSceneWorld;
 
 TEST(StageWords, TheUpgradesFooterPromisesMoreOnlyWhileSomeUpgradeIsStillShut) {
     const struct {

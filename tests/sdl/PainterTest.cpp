@@ -13,6 +13,7 @@
 #include "engine/SpriteRenderer.h"
 #include "engine/sdl/OffscreenRenderer.h"
 #include "engine/sdl/PixelBuffer.h"
+#include "engine/sdl/TextRaster.h"
 #include "support/TestWorld.h"
 
 namespace evolve {
@@ -255,7 +256,10 @@ TEST_F(PainterTest, TextAlignsInsideItsRectAndWrapsOntoMoreLines) {
     EXPECT_GT(wrapped[3] - wrapped[2], 2 * (oneLine[3] - oneLine[2]));
 }
 
+// The game's own texts hold no emoji (its icons are drawings); a peer's text may, and the
+// emoji font draws it where one is installed.
 TEST_F(PainterTest, EmojiInATextAreDrawnInColour) {
+    if (!TextRaster().HasEmojiFont()) GTEST_SKIP() << "no emoji font installed";
     SceneObject* o = Ui("label", Vec2(270, 480), Vec2(300, 80));
     auto* text = o->AddComponent<Text>();
     text->SetText("\xF0\x9F\x9A\x97 x2");  // a red car

@@ -12,44 +12,28 @@
 #include "scenes/Scenes.h"
 #include "state/Defaults.h"
 #include "state/PrefKeys.h"
-#include "support/TestWorld.h"
+#include "support/MainSceneWorld.h"
 
 namespace evolve::test {
 namespace {
 
-constexpr float kEpsilon = 0.5f;
 // The smallest a shrunk line may get and still be read on a phone (canvas pixels).
 constexpr float kSmallestLegible = 11;
 // More purchases of one vehicle than any player makes: each coin purchase doubles the price,
 // each diamond purchase costs three more diamonds than the last.
 constexpr int kManyPurchases = 9999;
 
-bool Overlap(const Rect& a, const Rect& b) {
-    return a.x + kEpsilon < b.x + b.w && b.x + kEpsilon < a.x + a.w && a.y + kEpsilon < b.y + b.h &&
-           b.y + kEpsilon < a.y + a.h;
-}
-
-bool Within(const Rect& inner, const Rect& outer) {
-    return inner.x >= outer.x - kEpsilon && inner.y >= outer.y - kEpsilon &&
-           inner.x + inner.w <= outer.x + outer.w + kEpsilon &&
-           inner.y + inner.h <= outer.y + outer.h + kEpsilon;
-}
-
-class ExtremesWorld : public TestWorld {
+// The store at an extreme: nothing at all, or the largest amounts it holds.
+class ExtremesWorld : public MainSceneWorld {
 public:
-    ExtremesWorld(int maxLevel, bool rich) {
-        WriteFirstLaunchDefaults(prefs);
-        prefs.SetInt(keys::kMaxLevel, maxLevel);
-        prefs.SetString(keys::kCoins, rich ? "9223372036854775807" : "0");
-        prefs.SetInt(keys::kDiamonds, rich ? INT32_MAX : 0);
-        for (int n = 1; n <= 30; ++n) prefs.SetInt(keys::Purchased(n), rich ? kManyPurchases : 0);
-        LoadGameScene(kMainSceneIndex);
-        Frames(3);
-    }
-    SceneObject* FindAny(const std::string& name) const {
-        for (SceneObject* o : engine.Objects())
-            if (o->Name() == name && !o->IsDestroyed()) return o;
-        return nullptr;
+    ExtremesWorld(int maxLevel, bool rich)
+        : MainSceneWorld(maxLevel, [rich](PreferenceStore& prefs) {
+              prefs.SetString(keys::kCoins, rich ? "9223372036854775807" : "0");
+              prefs.SetInt(keys::kDiamonds, rich ? INT32_MAX : 0);
+              for (int n = 1; n <= 30; ++n)
+                  prefs.SetInt(keys::Purchased(n), rich ? kManyPurchases : 0);
+          }) {
+        Frame();
     }
 };
 

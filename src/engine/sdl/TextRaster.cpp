@@ -81,7 +81,8 @@ struct TextRaster::Impl {
         if (regularFile.empty()) Log::Error("Text: no DejaVu Sans font found; texts stay blank");
         emojiFile = FindFontFile("Noto Color Emoji", false);
         if (!emojiFile.empty()) emojiFont = TTF_OpenFont(emojiFile.c_str(), kEmojiPointSize);
-        if (!emojiFont) Log::Warn("Text: no Noto Color Emoji font; emoji are drawn as shapes");
+        // The game's own texts need none: only a peer's text could hold an emoji.
+        if (!emojiFont) Log::Info("Text: no Noto Color Emoji font; any emoji goes to the text font");
     }
 
     ~Impl() {
