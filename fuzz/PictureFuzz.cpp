@@ -139,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::ofstream out(w.file, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), std::streamsize(bytes.size()));
     }
-    auto job = w.worker.ReadFile(w.file.string(), limits);
+    auto job = w.worker.ReadFile(w.file.parent_path().string(), w.file.filename().string(), limits);
     w.mailbox.RunUntil(job->done);
     Check(job->ok == ok);
     if (ok) Check(SamePicture(job->picture, picture));
