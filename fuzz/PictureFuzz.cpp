@@ -1,5 +1,5 @@
-// Promoted pictures (PNG or JPEG) come from a server and from the cache folder: any bytes either decode
-// within the picture limits (and encode and decode again to the same pixels) or are refused
+// Promoted pictures (PNG or JPEG) come from a server and from the cache folder: any bytes either
+// decode within the picture limits (and encode and decode again to the same pixels) or are refused
 // with a reason, and reading them as a cache file gives the same answer as decoding them.
 // The mutator repairs chunk checksums, so changed PNGs get past the decoder's first check.
 #include <unistd.h>
@@ -81,8 +81,8 @@ struct World {
     World() {
         Log::SetQuiet(true);
         std::error_code ec;
-        fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm")
-                                                         : fs::temp_directory_path();
+        fs::path base =
+            fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
         file = base / ("evolve-picture-fuzz-" + std::to_string(::getpid()) + ".png");
     }
     ~World() {
