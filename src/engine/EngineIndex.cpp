@@ -126,8 +126,7 @@ size_t Engine::CountByTag(std::string_view tag) const {
         (reinterpret_cast<uintptr_t>(tag.data()) / alignof(std::max_align_t) ^ tag.size()) %
         kCountMemos;
     CountMemo& memo = countMemos_[slot];
-    if (memo.members == membersVersion_ && memo.hierarchy == hierarchyVersion_ &&
-        memo.tag == tag)
+    if (memo.members == membersVersion_ && memo.hierarchy == hierarchyVersion_ && memo.tag == tag)
         return memo.count;
     size_t n = 0;
     if (auto it = byTag_.find(tag); it != byTag_.end()) {
@@ -156,8 +155,7 @@ void Engine::DestroyStoppedEffects(std::string_view tag) {
     // and an object left out (inactive) stays out unless something brings it in: then only
     // objects newer than the last sweep need a look.
     const bool current = last.frame == time_.frame && last.time == time_.time &&
-                         last.findable == findableVersion_ && last.stops == effectStops_ &&
-                         sameTag;
+                         last.findable == findableVersion_ && last.stops == effectStops_ && sameTag;
     uint64_t checked = 0;
     if (list && !list->empty()) {
         auto from = list->begin();

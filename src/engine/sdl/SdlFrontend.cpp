@@ -1,7 +1,7 @@
 #include "engine/sdl/SdlFrontend.h"
+#include "engine/sdl/SdlImage.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -298,8 +298,8 @@ bool SdlFrontend::WriteSpritePng(const Engine& engine, const std::string& sprite
         error = SDL_GetError();
         return false;
     }
-    bool ok = IMG_SavePNG(surface, path.c_str()) == 0;
-    if (!ok) error = IMG_GetError();
+    bool ok = SdlImage().SavePNG(surface, path.c_str()) == 0;
+    if (!ok) error = SDL_GetError();
     SDL_FreeSurface(surface);
     return ok;
 }
