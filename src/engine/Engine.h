@@ -276,6 +276,7 @@ private:
         uint64_t checked = 0;
         const std::vector<SceneObject*>* list = nullptr;  // the tag's list in byTag_, or none
         uint64_t listsChanged = 0;
+        uint64_t members = 0;  // membersVersion_ after it
     } effectSweep_;
     uint64_t indexListsChanged_ = 0;  // lists made or dropped in an index (nodes come and go)
     // CountByTag is asked the same thirty-odd tags every frame. Its answers are kept while no
