@@ -139,14 +139,8 @@ size_t Engine::CountByTag(std::string_view tag) const {
     return n;
 }
 
-void Engine::DestroyStoppedEffects(std::string_view tag) {
+void Engine::SweepStoppedEffects(std::string_view tag) {
     EffectSweep& last = effectSweep_;
-    // Every board object asks each frame: after this frame's sweep, while no object has
-    // joined or left an index and nothing was brought in or stopped, the answer is the same.
-    if (last.members == membersVersion_ && last.frame == time_.frame &&
-        last.findable == findableVersion_ && last.stops == effectStops_ &&
-        last.listsChanged == indexListsChanged_ && last.time == time_.time && last.tag == tag)
-        return;
     const bool sameTag = last.tag == tag;
     // The tag's list (or its absence) is remembered while no list has come or gone: a
     // list's node stays put until it goes.
