@@ -55,6 +55,14 @@ void TopUp(bench::MainSceneWorld& w, int objects) {
     }
 }
 
+// The board topped up to `objects`, then past the start-up payments and into the steady
+// 3-second rhythm.
+void IntoTheRhythm(bench::MainSceneWorld& w, int objects) {
+    w.Frames(1);
+    TopUp(w, objects);
+    w.Frames(600);
+}
+
 void OpenShop(bench::MainSceneWorld& w) {
     for (SceneObject* o : w.engine.Objects()) {
         if (o->Name() == "ShopPanel") o->SetActive(true);
@@ -80,10 +88,7 @@ double Median(std::vector<double> v) {
 
 void RunCycles(benchmark::State& state, int objects, bool shopOpen) {
     bench::MainSceneWorld w([objects](PreferenceStore& prefs) { FillBoard(prefs, objects); });
-    w.Frames(1);
-    TopUp(w, objects);
-    // Past the start-up payments and into the steady rhythm.
-    w.Frames(600);
+    IntoTheRhythm(w, objects);
     if (shopOpen) {
         OpenShop(w);
         w.Frames(3);
@@ -157,9 +162,7 @@ BENCHMARK(BM_IncomeCycleShopOpen)
 void BM_TapReleaseFrame(benchmark::State& state) {
     const int objects = int(state.range(0));
     bench::MainSceneWorld w([objects](PreferenceStore& prefs) { FillBoard(prefs, objects); });
-    w.Frames(1);
-    TopUp(w, objects);
-    w.Frames(600);
+    IntoTheRhythm(w, objects);
     using Clock = std::chrono::steady_clock;
     std::vector<double> release;
     const Vec2 spot(6, 700);  // the board's left edge, clear of the buttons
@@ -214,9 +217,7 @@ SceneObject* TappableVehicle(const Engine& engine) {
 void BM_TapVehicleReleaseFrame(benchmark::State& state) {
     const int objects = int(state.range(0));
     bench::MainSceneWorld w([objects](PreferenceStore& prefs) { FillBoard(prefs, objects); });
-    w.Frames(1);
-    TopUp(w, objects);
-    w.Frames(600);
+    IntoTheRhythm(w, objects);
     // To the frame after a burst, then on past the end of its effects.
     for (int i = 0; i < kFramesPerCycle && w.engine.CountByTag("particle") == 0; ++i)
         w.Frames(1);

@@ -83,37 +83,40 @@ void TimeRuns(benchmark::State& state, const std::vector<std::string>& args, boo
     }
 }
 
+// A first launch starts each run from an empty data folder; a later one from the folder a
+// first launch left.
+void LaunchToFirstFrame(benchmark::State& state, bool firstLaunch) {
+    const auto dir = DataDir();
+    std::filesystem::remove_all(dir);
+    if (!firstLaunch && RunToFirstOutput(OneFrame(dir)) < 0)
+        state.SkipWithError("the first launch did not run");
+    TimeRuns(state, OneFrame(dir), firstLaunch, dir);
+    std::filesystem::remove_all(dir);
+    std::filesystem::remove(dir.string() + ".script");
+}
+
 void BM_WholeProcessSdlOnlyProgram(benchmark::State& state) {
     TimeRuns(state, {EVOLVE_SDL_ONLY}, false, {});
 }
+void BM_WholeProcessFirstLaunchToFirstFrame(benchmark::State& state) {
+    LaunchToFirstFrame(state, true);
+}
+void BM_WholeProcessLaterLaunchToFirstFrame(benchmark::State& state) {
+    LaunchToFirstFrame(state, false);
+}
+// Each the same way: twenty runs, three times over.
 BENCHMARK(BM_WholeProcessSdlOnlyProgram)
     ->Iterations(20)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-
-void BM_WholeProcessFirstLaunchToFirstFrame(benchmark::State& state) {
-    const auto dir = DataDir();
-    TimeRuns(state, OneFrame(dir), true, dir);
-    std::filesystem::remove_all(dir);
-    std::filesystem::remove(dir.string() + ".script");
-}
 BENCHMARK(BM_WholeProcessFirstLaunchToFirstFrame)
     ->Iterations(20)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-
-void BM_WholeProcessLaterLaunchToFirstFrame(benchmark::State& state) {
-    const auto dir = DataDir();
-    std::filesystem::remove_all(dir);
-    if (RunToFirstOutput(OneFrame(dir)) < 0) state.SkipWithError("the first launch did not run");
-    TimeRuns(state, OneFrame(dir), false, dir);
-    std::filesystem::remove_all(dir);
-    std::filesystem::remove(dir.string() + ".script");
-}
 BENCHMARK(BM_WholeProcessLaterLaunchToFirstFrame)
     ->Iterations(20)
     ->Repetitions(3)

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <limits>
+#include <string_view>
 
 #include "economy/Levels.h"
 #include "engine/Audio.h"
@@ -26,7 +27,7 @@ const std::array<std::string, kPoolCount + 1> kAnchorNames = [] {
     return names;
 }();
 
-constexpr const char* kParticleTag = "particle";
+constexpr std::string_view kParticleTag = "particle";
 
 }  // namespace
 

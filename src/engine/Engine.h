@@ -89,7 +89,17 @@ public:
     // stopped playing. Every board object asks for this each frame; within one frame only
     // what came in or changed since the last sweep is looked at again, with the same result
     // as a full sweep.
-    void DestroyStoppedEffects(std::string_view tag);
+    void DestroyStoppedEffects(std::string_view tag) {
+        // After this frame's sweep, while no object has joined or left an index and nothing
+        // was brought in or stopped, the answer is the same (asked here, where it is cheap).
+        const EffectSweep& last = effectSweep_;
+        if (last.members == membersVersion_ && last.frame == time_.frame &&
+            last.findable == findableVersion_ && last.stops == effectStops_ &&
+            last.listsChanged == indexListsChanged_ && last.time == time_.time &&
+            last.tag == tag)
+            return;
+        SweepStoppedEffects(tag);
+    }
     // A ParticleSystem was stopped by hand (its game-time end needs no notice).
     void EffectStopped() { ++effectStops_; }
     SceneObject* Resolve(const ObjectRef& ref) const;
@@ -207,6 +217,7 @@ private:
         ++structureVersion_;
         ++hierarchyVersion_;
     }
+    void SweepStoppedEffects(std::string_view tag);
     void RebuildRunning();
     template <class Hook>
     void WalkObjects(size_t object, size_t component, size_t end, Hook& hook);
@@ -277,6 +288,7 @@ private:
         uint64_t checked = 0;
         const std::vector<SceneObject*>* list = nullptr;  // the tag's list in byTag_, or none
         uint64_t listsChanged = 0;
+        uint64_t members = 0;  // membersVersion_ after it
     } effectSweep_;
     uint64_t indexListsChanged_ = 0;  // lists made or dropped in an index (nodes come and go)
     // CountByTag is asked the same thirty-odd tags every frame. Its answers are kept while no

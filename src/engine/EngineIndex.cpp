@@ -126,8 +126,7 @@ size_t Engine::CountByTag(std::string_view tag) const {
         (reinterpret_cast<uintptr_t>(tag.data()) / alignof(std::max_align_t) ^ tag.size()) %
         kCountMemos;
     CountMemo& memo = countMemos_[slot];
-    if (memo.members == membersVersion_ && memo.hierarchy == hierarchyVersion_ &&
-        memo.tag == tag)
+    if (memo.members == membersVersion_ && memo.hierarchy == hierarchyVersion_ && memo.tag == tag)
         return memo.count;
     size_t n = 0;
     if (auto it = byTag_.find(tag); it != byTag_.end()) {
@@ -140,7 +139,7 @@ size_t Engine::CountByTag(std::string_view tag) const {
     return n;
 }
 
-void Engine::DestroyStoppedEffects(std::string_view tag) {
+void Engine::SweepStoppedEffects(std::string_view tag) {
     EffectSweep& last = effectSweep_;
     const bool sameTag = last.tag == tag;
     // The tag's list (or its absence) is remembered while no list has come or gone: a
@@ -156,8 +155,7 @@ void Engine::DestroyStoppedEffects(std::string_view tag) {
     // and an object left out (inactive) stays out unless something brings it in: then only
     // objects newer than the last sweep need a look.
     const bool current = last.frame == time_.frame && last.time == time_.time &&
-                         last.findable == findableVersion_ && last.stops == effectStops_ &&
-                         sameTag;
+                         last.findable == findableVersion_ && last.stops == effectStops_ && sameTag;
     uint64_t checked = 0;
     if (list && !list->empty()) {
         auto from = list->begin();
@@ -184,6 +182,7 @@ void Engine::DestroyStoppedEffects(std::string_view tag) {
     last.checked = checked;
     last.list = list;
     last.listsChanged = indexListsChanged_;
+    last.members = membersVersion_;
 }
 
 }  // namespace evolve

@@ -1,7 +1,6 @@
 #include "platform/CurlHttp.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <atomic>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <utility>
 
 #include "platform/Log.h"
+#include "platform/SharedLibrary.h"
 
 namespace evolve {
 namespace {
@@ -23,64 +23,37 @@ constexpr long kPollMs = 50;
 // libcurl and the libraries it brings (TLS, Kerberos, LDAP, SSH, IDN: a third of all the
 // game loads) take longer to map and start than the rest of the game's start, and the first
 // frame needs none of it: it is loaded with the first download, on that download's thread.
+#define CURL_FUNCTIONS(F)         \
+    F(curl_, global_init)         \
+    F(curl_, easy_init)           \
+    F(curl_, easy_setopt)         \
+    F(curl_, easy_getinfo)        \
+    F(curl_, easy_strerror)       \
+    F(curl_, easy_cleanup)        \
+    F(curl_, multi_init)          \
+    F(curl_, multi_add_handle)    \
+    F(curl_, multi_remove_handle) \
+    F(curl_, multi_perform)       \
+    F(curl_, multi_info_read)     \
+    F(curl_, multi_poll)          \
+    F(curl_, multi_strerror)      \
+    F(curl_, multi_cleanup)
 struct CurlApi {
-    decltype(&curl_global_init) global_init = nullptr;
-    decltype(&curl_easy_init) easy_init = nullptr;
-    decltype(&curl_easy_setopt) easy_setopt = nullptr;
-    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
-    decltype(&curl_easy_strerror) easy_strerror = nullptr;
-    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
-    decltype(&curl_multi_init) multi_init = nullptr;
-    decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
-    decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
-    decltype(&curl_multi_perform) multi_perform = nullptr;
-    decltype(&curl_multi_info_read) multi_info_read = nullptr;
-    decltype(&curl_multi_poll) multi_poll = nullptr;
-    decltype(&curl_multi_strerror) multi_strerror = nullptr;
-    decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
+    CURL_FUNCTIONS(EVOLVE_DECLARE_FUNCTION)
     bool loaded = false;
     std::string error;  // why it is not loaded
 };
 
-template <class F>
-void Bind(void* lib, const char* name, F& f, bool& ok) {
-    f = reinterpret_cast<F>(dlsym(lib, name));
-    ok = ok && f != nullptr;
-}
-
 const CurlApi& Curl() {
-    static const CurlApi api = [] {
-        CurlApi api;
-        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!lib) {
-            const char* why = dlerror();
-            api.error = std::string("could not load libcurl: ") + (why ? why : "not found");
-            return api;
-        }
-        bool ok = true;
-        Bind(lib, "curl_global_init", api.global_init, ok);
-        Bind(lib, "curl_easy_init", api.easy_init, ok);
-        Bind(lib, "curl_easy_setopt", api.easy_setopt, ok);
-        Bind(lib, "curl_easy_getinfo", api.easy_getinfo, ok);
-        Bind(lib, "curl_easy_strerror", api.easy_strerror, ok);
-        Bind(lib, "curl_easy_cleanup", api.easy_cleanup, ok);
-        Bind(lib, "curl_multi_init", api.multi_init, ok);
-        Bind(lib, "curl_multi_add_handle", api.multi_add_handle, ok);
-        Bind(lib, "curl_multi_remove_handle", api.multi_remove_handle, ok);
-        Bind(lib, "curl_multi_perform", api.multi_perform, ok);
-        Bind(lib, "curl_multi_info_read", api.multi_info_read, ok);
-        Bind(lib, "curl_multi_poll", api.multi_poll, ok);
-        Bind(lib, "curl_multi_strerror", api.multi_strerror, ok);
-        Bind(lib, "curl_multi_cleanup", api.multi_cleanup, ok);
-        if (!ok) {
-            api.error = "could not load libcurl: a function is missing";
-            return api;
+    return LoadOnce<CurlApi>("libcurl.so.4", [](SharedLibrary& lib, CurlApi& api) {
+        CURL_FUNCTIONS(EVOLVE_BIND_FUNCTION)
+        if (!lib.Loaded()) {
+            api.error = "could not load libcurl (" + lib.Error() + ")";
+            return;
         }
         api.global_init(CURL_GLOBAL_DEFAULT);
         api.loaded = true;
-        return api;
-    }();
-    return api;
+    });
 }
 
 std::string SecondsText(long ms) {

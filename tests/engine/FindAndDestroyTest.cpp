@@ -302,6 +302,16 @@ TEST(Destroy, EveryEffectSweepTakesWhatAFullSweepWould) {
              o->SetParent(w.engine.CreateObject("Shown"), true);
              return o;
          }},
+        {"an object newer than every effect retagged after a full sweep",
+         [](Engine& e) { return e.CreateObject("Older"); },
+         [](TestWorld& w, SceneObject* older) {
+             SceneObject* o = w.engine.CreateObject("Plain");
+             o->AddComponent<ParticleSystem>();  // never played
+             older->SetActive(false);  // the next sweep looks at everything again
+             w.engine.DestroyStoppedEffects("particle");
+             o->SetTag("particle");
+             return o;
+         }},
         {"an older object retagged", [](Engine& e) { return e.CreateObject("Plain"); },
          [](TestWorld&, SceneObject* o) {
              o->SetTag("particle");

@@ -1,7 +1,7 @@
 #include "engine/sdl/OffscreenRenderer.h"
+#include "engine/sdl/SdlImage.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <memory>
 
@@ -68,8 +68,8 @@ bool OffscreenRenderer::SavePng(const std::string& path, std::string& error) con
         error = impl_->error;
         return false;
     }
-    if (IMG_SavePNG(impl_->target, path.c_str()) != 0) {
-        error = "cannot write " + path + ": " + IMG_GetError();
+    if (SdlImage().SavePNG(impl_->target, path.c_str()) != 0) {
+        error = "cannot write " + path + ": " + SDL_GetError();
         return false;
     }
     return true;

@@ -1,7 +1,7 @@
 #include "engine/sdl/PngFile.h"
+#include "engine/sdl/SdlImage.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <cstring>
 
@@ -31,9 +31,9 @@ bool TakeRgba(SDL_Surface* loaded, int& width, int& height, std::vector<uint8_t>
 }
 
 bool LoadPng(const std::string& path, PngImage& out, std::string& error) {
-    SDL_Surface* loaded = IMG_Load(path.c_str());
+    SDL_Surface* loaded = SdlImage().Load(path.c_str());
     if (!loaded) {
-        error = "cannot read " + path + ": " + IMG_GetError();
+        error = "cannot read " + path + ": " + SDL_GetError();
         return false;
     }
     if (!TakeRgba(loaded, out.width, out.height, out.rgba, error)) {

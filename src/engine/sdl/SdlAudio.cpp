@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
-#include <dlfcn.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 
 #include "engine/Art.h"
 #include "platform/Log.h"
+#include "platform/SharedLibrary.h"
 
 namespace evolve {
 
@@ -45,53 +45,29 @@ bool SoundOutputMayExist() {
 // SDL_mixer and the codec libraries it brings (FluidSynth, FLAC, Opus, MP3, MOD, JACK and
 // the rest) are mapped only when a sound device opens: a headless run never loads them, and
 // the game makes its own sounds (it needs none of the codecs).
+#define MIXER_FUNCTIONS(F)    \
+    F(Mix_, OpenAudio)        \
+    F(Mix_, QuerySpec)        \
+    F(Mix_, AllocateChannels) \
+    F(Mix_, ReserveChannels)  \
+    F(Mix_, Volume)           \
+    F(Mix_, HaltChannel)      \
+    F(Mix_, FreeChunk)        \
+    F(Mix_, CloseAudio)       \
+    F(Mix_, QuickLoad_RAW)    \
+    F(Mix_, PlayChannel)      \
+    F(Mix_, Playing)
 struct MixerApi {
-    decltype(&Mix_OpenAudio) OpenAudio = nullptr;
-    decltype(&Mix_QuerySpec) QuerySpec = nullptr;
-    decltype(&Mix_AllocateChannels) AllocateChannels = nullptr;
-    decltype(&Mix_ReserveChannels) ReserveChannels = nullptr;
-    decltype(&Mix_Volume) Volume = nullptr;
-    decltype(&Mix_HaltChannel) HaltChannel = nullptr;
-    decltype(&Mix_FreeChunk) FreeChunk = nullptr;
-    decltype(&Mix_CloseAudio) CloseAudio = nullptr;
-    decltype(&Mix_QuickLoad_RAW) QuickLoad_RAW = nullptr;
-    decltype(&Mix_PlayChannel) PlayChannel = nullptr;
-    decltype(&Mix_Playing) Playing = nullptr;
+    MIXER_FUNCTIONS(EVOLVE_DECLARE_FUNCTION)
     bool loaded = false;
 };
 
-template <class F>
-void Bind(void* lib, const char* name, F& f, bool& ok) {
-    f = reinterpret_cast<F>(dlsym(lib, name));
-    ok = ok && f != nullptr;
-}
-
 const MixerApi& Mixer() {
-    static const MixerApi api = [] {
-        MixerApi api;
-        void* lib = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!lib) {
-            const char* why = dlerror();
-            Log::Warn(std::string("Audio: could not load SDL_mixer: ") + (why ? why : "not found"));
-            return api;
-        }
-        bool ok = true;
-        Bind(lib, "Mix_OpenAudio", api.OpenAudio, ok);
-        Bind(lib, "Mix_QuerySpec", api.QuerySpec, ok);
-        Bind(lib, "Mix_AllocateChannels", api.AllocateChannels, ok);
-        Bind(lib, "Mix_ReserveChannels", api.ReserveChannels, ok);
-        Bind(lib, "Mix_Volume", api.Volume, ok);
-        Bind(lib, "Mix_HaltChannel", api.HaltChannel, ok);
-        Bind(lib, "Mix_FreeChunk", api.FreeChunk, ok);
-        Bind(lib, "Mix_CloseAudio", api.CloseAudio, ok);
-        Bind(lib, "Mix_QuickLoad_RAW", api.QuickLoad_RAW, ok);
-        Bind(lib, "Mix_PlayChannel", api.PlayChannel, ok);
-        Bind(lib, "Mix_Playing", api.Playing, ok);
-        if (!ok) Log::Warn("Audio: SDL_mixer lacks a function the game uses");
-        api.loaded = ok;
-        return api;
-    }();
-    return api;
+    return LoadOnce<MixerApi>("libSDL2_mixer-2.0.so.0", [](SharedLibrary& lib, MixerApi& api) {
+        MIXER_FUNCTIONS(EVOLVE_BIND_FUNCTION)
+        api.loaded = lib.Loaded();
+        if (!api.loaded) Log::Warn("Audio: no SDL_mixer (" + lib.Error() + ")");
+    });
 }
 }  // namespace
 

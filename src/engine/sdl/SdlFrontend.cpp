@@ -1,7 +1,7 @@
 #include "engine/sdl/SdlFrontend.h"
+#include "engine/sdl/SdlImage.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -302,10 +302,10 @@ bool SdlFrontend::SpritePng(const Engine& engine, const std::string& sprite, int
     // Uncompressed pixels plus room for the headers bound any PNG of the surface.
     png.assign(size_t(surface->w) * size_t(surface->h) * 5 + 65536, '\0');
     SDL_RWops* out = SDL_RWFromMem(png.data(), int(png.size()));
-    bool ok = out && IMG_SavePNG_RW(surface, out, 0) == 0;
+    bool ok = out && SdlImage().SavePNG_RW(surface, out, 0) == 0;
     if (ok) png.resize(size_t(SDL_RWtell(out)));
     if (!ok) {
-        error = IMG_GetError();
+        error = SDL_GetError();
         png.clear();
     }
     if (out) SDL_RWclose(out);

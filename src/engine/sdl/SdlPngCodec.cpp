@@ -1,8 +1,8 @@
 #include "engine/sdl/SdlPngCodec.h"
+#include "engine/sdl/SdlImage.h"
 #include "engine/sdl/PngFile.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <cstdint>
 #include <cstring>
@@ -76,17 +76,17 @@ bool SdlPngCodec::Decode(std::string_view png, Picture& out, std::string& error)
         error = SDL_GetError();
         return false;
     }
-    if (IMG_isJPG(rw)) {
+    if (SdlImage().isJPG(rw)) {
         // The same rule as for PNG below: the decoder is only given whole segments.
         if (!JpegSides(png)) {
             SDL_RWclose(rw);
             error = "JPEG is cut short, has segments past its end or too many scans";
             return false;
         }
-        SDL_Surface* loaded = IMG_LoadJPG_RW(rw);
+        SDL_Surface* loaded = SdlImage().LoadJPG_RW(rw);
         SDL_RWclose(rw);
         if (!loaded) {
-            error = std::string("JPEG does not decode: ") + IMG_GetError();
+            error = std::string("JPEG does not decode: ") + SDL_GetError();
             return false;
         }
         if (!TakeRgba(loaded, out.width, out.height, out.rgba, error)) {
@@ -95,7 +95,7 @@ bool SdlPngCodec::Decode(std::string_view png, Picture& out, std::string& error)
         }
         return true;
     }
-    if (!IMG_isPNG(rw)) {
+    if (!SdlImage().isPNG(rw)) {
         SDL_RWclose(rw);
         error = "not a PNG or JPEG picture";
         return false;
@@ -104,10 +104,10 @@ bool SdlPngCodec::Decode(std::string_view png, Picture& out, std::string& error)
         SDL_RWclose(rw);
         return false;
     }
-    SDL_Surface* loaded = IMG_LoadPNG_RW(rw);
+    SDL_Surface* loaded = SdlImage().LoadPNG_RW(rw);
     SDL_RWclose(rw);
     if (!loaded) {
-        error = std::string("PNG does not decode: ") + IMG_GetError();
+        error = std::string("PNG does not decode: ") + SDL_GetError();
         return false;
     }
     if (!TakeRgba(loaded, out.width, out.height, out.rgba, error)) {
@@ -145,10 +145,10 @@ bool SdlPngCodec::Encode(const Picture& picture, std::string& png, std::string& 
     rw->seek = SinkSeek;
     rw->size = SinkSize;
     rw->close = SinkClose;
-    int status = IMG_SavePNG_RW(surface, rw, 1);
+    int status = SdlImage().SavePNG_RW(surface, rw, 1);
     SDL_FreeSurface(surface);
     if (status != 0 || bytes.empty()) {
-        error = std::string("PNG does not encode: ") + IMG_GetError();
+        error = std::string("PNG does not encode: ") + SDL_GetError();
         return false;
     }
     png = std::move(bytes);

@@ -1,7 +1,7 @@
 #include "engine/sdl/SvgRaster.h"
+#include "engine/sdl/SdlImage.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -24,11 +24,11 @@ bool LooksWhole(std::string_view svg) {
 
 PixelBuffer RasteriseSvg(std::string_view svg, int width, int height) {
     if (svg.empty() || width <= 0 || height <= 0 || !LooksWhole(svg)) return {};
-    // SDL_image's loader (nanosvg) is built into the library we already link: no second
+    // SDL_image's loader (nanosvg) is built into the library we already load: no second
     // renderer to start up, and a 128-pixel vehicle takes about a millisecond.
     SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), int(svg.size()));
     if (!rw) return {};
-    SDL_Surface* loaded = IMG_LoadSizedSVG_RW(rw, width, height);
+    SDL_Surface* loaded = SdlImage().LoadSizedSVG_RW(rw, width, height);
     SDL_RWclose(rw);
     if (!loaded) return {};
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);

@@ -11,8 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/Log.h"
 #include "engine/sdl/FontFinder.h"
+#include "platform/Log.h"
+#include "platform/SharedLibrary.h"
 
 namespace evolve {
 
@@ -54,6 +55,31 @@ bool IsEmojiJoiner(uint32_t cp) {
     return cp == 0xFE0F || cp == 0x200D || cp == 0x20E3 || (cp >= 0x1F3FB && cp <= 0x1F3FF);
 }
 
+// SDL_ttf and what it brings (FreeType, HarfBuzz, GLib, ...) are mapped with the first
+// text drawn: a headless start draws none.
+#define TTF_FUNCTIONS(F)        \
+    F(TTF_, Init)               \
+    F(TTF_, Quit)               \
+    F(TTF_, OpenFont)           \
+    F(TTF_, CloseFont)          \
+    F(TTF_, SetFontOutline)     \
+    F(TTF_, GlyphIsProvided32)  \
+    F(TTF_, RenderUTF8_Blended) \
+    F(TTF_, SizeUTF8)           \
+    F(TTF_, FontHeight)         \
+    F(TTF_, FontLineSkip)
+struct TtfApi {
+    TTF_FUNCTIONS(EVOLVE_DECLARE_FUNCTION)
+    std::string error;  // why it is not loaded
+};
+
+const TtfApi& Ttf() {
+    return LoadOnce<TtfApi>("libSDL2_ttf-2.0.so.0", [](SharedLibrary& lib, TtfApi& api) {
+        TTF_FUNCTIONS(EVOLVE_BIND_FUNCTION)
+        api.error = lib.Error();
+    });
+}
+
 }  // namespace
 
 struct TextRaster::Impl {
@@ -65,9 +91,13 @@ struct TextRaster::Impl {
     bool ttf = false;
 
     Impl() {
-        ttf = TTF_Init() == 0;
+        if (!Ttf().error.empty()) {
+            Log::Error("Text: no SDL_ttf (" + Ttf().error + "); texts stay blank");
+            return;
+        }
+        ttf = Ttf().Init() == 0;
         if (!ttf) {
-            Log::Error(std::string("Text: SDL_ttf did not start: ") + TTF_GetError());
+            Log::Error(std::string("Text: SDL_ttf did not start: ") + SDL_GetError());
             return;
         }
         regularFile = FindFontFile("DejaVu Sans", false);
@@ -80,17 +110,17 @@ struct TextRaster::Impl {
         }
         if (regularFile.empty()) Log::Error("Text: no DejaVu Sans font found; texts stay blank");
         emojiFile = FindFontFile("Noto Color Emoji", false);
-        if (!emojiFile.empty()) emojiFont = TTF_OpenFont(emojiFile.c_str(), kEmojiPointSize);
+        if (!emojiFile.empty()) emojiFont = Ttf().OpenFont(emojiFile.c_str(), kEmojiPointSize);
         // The game's own texts need none: only a peer's text could hold an emoji.
         if (!emojiFont) Log::Info("Text: no Noto Color Emoji font; any emoji goes to the text font");
     }
 
     ~Impl() {
         for (auto& [key, font] : fonts) {
-            if (font) TTF_CloseFont(font);
+            if (font) Ttf().CloseFont(font);
         }
-        if (emojiFont) TTF_CloseFont(emojiFont);
-        if (ttf) TTF_Quit();
+        if (emojiFont) Ttf().CloseFont(emojiFont);
+        if (ttf) Ttf().Quit();
     }
 
     TTF_Font* Font(bool bold, int size, int outline) {
@@ -98,8 +128,8 @@ struct TextRaster::Impl {
         auto it = fonts.find(key);
         if (it != fonts.end()) return it->second;
         const std::string& file = bold ? boldFile : regularFile;
-        TTF_Font* font = file.empty() ? nullptr : TTF_OpenFont(file.c_str(), size);
-        if (font && outline > 0) TTF_SetFontOutline(font, outline);
+        TTF_Font* font = file.empty() ? nullptr : Ttf().OpenFont(file.c_str(), size);
+        if (font && outline > 0) Ttf().SetFontOutline(font, outline);
         fonts[key] = font;
         return font;
     }
@@ -132,8 +162,9 @@ struct TextRaster::Impl {
         PixelBuffer img;
         size_t i = 0;
         uint32_t first = run.empty() ? 0 : NextCodepoint(run, i);
-        if (first && TTF_GlyphIsProvided32(emojiFont, first))
-            img = FromSurface(TTF_RenderUTF8_Blended(emojiFont, run.c_str(), {255, 255, 255, 255}));
+        if (first && Ttf().GlyphIsProvided32(emojiFont, first))
+            img =
+                FromSurface(Ttf().RenderUTF8_Blended(emojiFont, run.c_str(), {255, 255, 255, 255}));
         auto& slot = emojiGlyphs[run] = std::move(img);
         return slot.Empty() ? nullptr : &slot;
     }
@@ -155,8 +186,8 @@ struct TextRaster::Impl {
                 emoji = emojiFont != nullptr;
             } else if ((cp >= 0x2300 && cp <= 0x27BF) || (cp >= 0x2B00 && cp <= 0x2BFF)) {
                 // Symbols the text font draws itself stay text; the rest go to the emoji font.
-                emoji = emojiFont && (!font || !TTF_GlyphIsProvided32(font, cp)) &&
-                        TTF_GlyphIsProvided32(emojiFont, cp);
+                emoji = emojiFont && (!font || !Ttf().GlyphIsProvided32(font, cp)) &&
+                        Ttf().GlyphIsProvided32(emojiFont, cp);
             } else {
                 emoji = false;
             }
@@ -180,7 +211,7 @@ struct TextRaster::Impl {
             if (r.emoji)
                 w = EmojiWidth(r.text, lineHeight);
             else if (font && !r.text.empty())
-                TTF_SizeUTF8(font, r.text.c_str(), &w, &h);
+                Ttf().SizeUTF8(font, r.text.c_str(), &w, &h);
             r.width = w;
             total += w;
         }
@@ -229,8 +260,8 @@ struct TextRaster::Impl {
         TTF_Font* font = Font(style.bold, size, 0);
         int outline = style.outline ? std::max(1, int(std::lround(size / 12.0))) : 0;
         TTF_Font* outlineFont = outline > 0 ? Font(style.bold, size, outline) : nullptr;
-        int lineHeight = font ? TTF_FontHeight(font) : size;
-        int lineSkip = font ? TTF_FontLineSkip(font) : size;
+        int lineHeight = font ? Ttf().FontHeight(font) : size;
+        int lineSkip = font ? Ttf().FontLineSkip(font) : size;
         std::vector<Line> lines = Layout(text, style, font, lineHeight);
         int widest = 0;
         for (const Line& l : lines) {
@@ -266,9 +297,10 @@ struct TextRaster::Impl {
                     if (outlineFont)
                         BlendOver(
                             out,
-                            FromSurface(TTF_RenderUTF8_Blended(outlineFont, r.text.c_str(), rim)),
+                            FromSurface(Ttf().RenderUTF8_Blended(outlineFont, r.text.c_str(), rim)),
                             x, y);
-                    BlendOver(out, FromSurface(TTF_RenderUTF8_Blended(font, r.text.c_str(), fill)),
+                    BlendOver(out,
+                              FromSurface(Ttf().RenderUTF8_Blended(font, r.text.c_str(), fill)),
                               x + outline, y + outline);
                 }
                 x += r.width;
