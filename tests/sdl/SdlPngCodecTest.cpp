@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include "engine/sdl/SdlImage.h"
 #include "engine/sdl/SdlPngCodec.h"
 #include "platform/Picture.h"
 
@@ -73,7 +74,7 @@ std::string EncodeJpeg(const Picture& picture) {
         picture.width * 4, SDL_PIXELFORMAT_RGBA32);
     std::string bytes(1 << 20, '\0');
     SDL_RWops* rw = SDL_RWFromMem(bytes.data(), int(bytes.size()));
-    int status = IMG_SaveJPG_RW(surface, rw, 0, 95);
+    int status = SdlImage().SaveJPG_RW(surface, rw, 0, 95);
     bytes.resize(size_t(SDL_RWtell(rw)));
     SDL_RWclose(rw);
     SDL_FreeSurface(surface);

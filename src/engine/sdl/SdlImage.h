@@ -18,7 +18,8 @@ namespace evolve {
     F(IMG_, LoadPNG_RW)        \
     F(IMG_, LoadSizedSVG_RW)   \
     F(IMG_, SavePNG)           \
-    F(IMG_, SavePNG_RW)
+    F(IMG_, SavePNG_RW)        \
+    F(IMG_, SaveJPG_RW)
 struct SdlImageApi {
     SDL_IMAGE_FUNCTIONS(EVOLVE_DECLARE_FUNCTION)
 };
