@@ -176,12 +176,13 @@ std::optional<std::vector<Level>> ParseLevelFeed(std::string_view text, std::str
     return levels;
 }
 
-void StoreLevelFeed(PreferenceStore& prefs, const std::vector<Level>& levels) {
-    prefs.SetInt(keys::kLevelCount, int32_t(levels.size()));
+size_t LevelFeedWriter::WriteLevel(PreferenceStore& prefs, size_t i) const {
     // One key buffer, cut back to its stem for each key: a feed writes thousands of them.
     std::string key;
-    auto stem = [&key](size_t length) -> std::string& {
+    size_t written = 0;
+    auto stem = [&key, &written](size_t length) -> std::string& {
         key.resize(length);
+        ++written;
         return key;
     };
     auto number = [](std::string& s, size_t n) -> std::string& {
@@ -190,35 +191,115 @@ void StoreLevelFeed(PreferenceStore& prefs, const std::vector<Level>& levels) {
         s.append(digits, size_t(len));
         return s;
     };
-    for (size_t i = 0; i < levels.size(); ++i) {
-        const Level& level = levels[i];
-        key = "level";
-        number(key, i);
-        const size_t lv = key.size();
-        prefs.SetString(stem(lv).append("id"), level.id);
-        prefs.SetInt(stem(lv).append("level"), level.level);
-        const auto& board = level.puzzleIndices.indices;
-        prefs.SetInt(stem(lv).append("puzzleCount"), int32_t(board.size()));
-        for (size_t j = 0; j < board.size(); ++j) {
-            number(stem(lv).append("puzzle"), j);
+    const Level& level = levels_[i];
+    key = "level";
+    number(key, i);
+    const size_t lv = key.size();
+    prefs.SetString(stem(lv).append("id"), level.id);
+    prefs.SetInt(stem(lv).append("level"), level.level);
+    const auto& board = level.puzzleIndices.indices;
+    prefs.SetInt(stem(lv).append("puzzleCount"), int32_t(board.size()));
+    for (size_t j = 0; j < board.size(); ++j) {
+        key.resize(lv);
+        number(key.append("puzzle"), j);
+        const size_t cell = key.size();
+        prefs.SetInt(stem(cell).append("row"), board[j].row);
+        prefs.SetInt(stem(cell).append("column"), board[j].column);
+    }
+    Log::Info("pieces" + std::to_string(level.piecesIndices.size()));
+    prefs.SetInt(stem(lv).append("piecesCount"), int32_t(level.piecesIndices.size()));
+    for (size_t j = 0; j < level.piecesIndices.size(); ++j) {
+        const auto& cells = level.piecesIndices[j].indices;
+        key.resize(lv);
+        number(key.append("piece"), j);
+        const size_t piece = key.size();
+        prefs.SetInt(stem(piece).append("indiceCount"), int32_t(cells.size()));
+        for (size_t k = 0; k < cells.size(); ++k) {
+            key.resize(piece);
+            number(key.append("indice"), k);
             const size_t cell = key.size();
-            prefs.SetInt(stem(cell).append("row"), board[j].row);
-            prefs.SetInt(stem(cell).append("column"), board[j].column);
+            prefs.SetInt(stem(cell).append("row"), cells[k].row);
+            prefs.SetInt(stem(cell).append("column"), cells[k].column);
         }
-        Log::Info("pieces" + std::to_string(level.piecesIndices.size()));
-        prefs.SetInt(stem(lv).append("piecesCount"), int32_t(level.piecesIndices.size()));
-        for (size_t j = 0; j < level.piecesIndices.size(); ++j) {
-            const auto& cells = level.piecesIndices[j].indices;
-            number(stem(lv).append("piece"), j);
-            const size_t piece = key.size();
-            prefs.SetInt(stem(piece).append("indiceCount"), int32_t(cells.size()));
-            for (size_t k = 0; k < cells.size(); ++k) {
-                number(stem(piece).append("indice"), k);
-                const size_t cell = key.size();
-                prefs.SetInt(stem(cell).append("row"), cells[k].row);
-                prefs.SetInt(stem(cell).append("column"), cells[k].column);
+    }
+    return written;
+}
+
+namespace {
+
+// Reads a decimal number written by the feed (no sign, no leading zero) off the front.
+bool TakeNumber(std::string_view& s, size_t& out) {
+    size_t n = 0;
+    while (n < s.size() && s[n] >= '0' && s[n] <= '9') ++n;
+    if (n == 0 || n > 9 || (n > 1 && s[0] == '0')) return false;
+    out = 0;
+    for (size_t i = 0; i < n; ++i) out = out * 10 + size_t(s[i] - '0');
+    s.remove_prefix(n);
+    return true;
+}
+
+bool TakeWord(std::string_view& s, std::string_view word) {
+    if (!s.starts_with(word)) return false;
+    s.remove_prefix(word.size());
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> LevelFeedWriter::StaleKeys(const PreferenceStore& prefs) const {
+    std::vector<std::string> stale;
+    for (const auto& entry : prefs.Entries()) {
+        std::string_view rest = entry.first;
+        size_t i = 0, j = 0, k = 0;
+        if (!TakeWord(rest, "level") || !TakeNumber(rest, i)) continue;
+        const Level* level = i < levels_.size() ? &levels_[i] : nullptr;
+        bool feedKey = false, beyond = level == nullptr;
+        if (rest == "id" || rest == "level" || rest == "puzzleCount" || rest == "piecesCount") {
+            feedKey = true;
+        } else if (TakeWord(rest, "puzzle") && TakeNumber(rest, j) &&
+                   (rest == "row" || rest == "column")) {
+            feedKey = true;
+            beyond = beyond || j >= level->puzzleIndices.indices.size();
+        } else if (TakeWord(rest, "piece") && TakeNumber(rest, j)) {
+            beyond = beyond || j >= level->piecesIndices.size();
+            if (rest == "indiceCount") {
+                feedKey = true;
+            } else if (TakeWord(rest, "indice") && TakeNumber(rest, k) &&
+                       (rest == "row" || rest == "column")) {
+                feedKey = true;
+                beyond = beyond || k >= level->piecesIndices[j].indices.size();
             }
         }
+        if (feedKey && beyond) stale.push_back(entry.first);
+    }
+    return stale;
+}
+
+bool LevelFeedWriter::Step(PreferenceStore& prefs, size_t maxKeys) {
+    size_t done = 0;
+    if (phase_ == Phase::Levels) {
+        while (next_ < levels_.size() && done < maxKeys) done += WriteLevel(prefs, next_++);
+        if (next_ < levels_.size()) return false;
+        prefs.SetInt(keys::kLevelCount, int32_t(levels_.size()));
+        stale_ = StaleKeys(prefs);
+        phase_ = Phase::Removals;
+        if (done >= maxKeys && !stale_.empty()) return false;
+    }
+    if (phase_ == Phase::Removals) {
+        while (!stale_.empty() && done < maxKeys) {
+            prefs.DeleteKey(stale_.back());
+            stale_.pop_back();
+            ++done;
+        }
+        if (!stale_.empty()) return false;
+        phase_ = Phase::Done;
+    }
+    return true;
+}
+
+void StoreLevelFeed(PreferenceStore& prefs, const std::vector<Level>& levels) {
+    LevelFeedWriter writer(levels);
+    while (!writer.Step(prefs, std::numeric_limits<size_t>::max())) {
     }
 }
 

@@ -42,17 +42,24 @@ Routine LevelInfoFetcher::FetchUrl() {
         Log::Info("ERROR: " + Log::Sanitize(r->result.error));
         co_return;
     }
-    Processjson(r->result.body);
+    std::optional<std::vector<Level>> levels = Check(r->result.body);
+    if (!levels) co_return;
+    LevelFeedWriter writer(std::move(*levels));
+    while (!writer.Step(Prefs(), kKeysPerStep)) co_await WaitSeconds{kStepSeconds};
+}
+
+std::optional<std::vector<Level>> LevelInfoFetcher::Check(const std::string& jsonString) {
+    std::string error;
+    std::optional<std::vector<Level>> levels = ParseLevelFeed(jsonString, error);
+    if (!levels)
+        Log::Info("ERROR: level feed refused, " + Log::Sanitize(error) +
+                  "; the stored levels are unchanged");
+    return levels;
 }
 
 bool LevelInfoFetcher::Processjson(const std::string& jsonString) {
-    std::string error;
-    std::optional<std::vector<Level>> levels = ParseLevelFeed(jsonString, error);
-    if (!levels) {
-        Log::Info("ERROR: level feed refused, " + Log::Sanitize(error) +
-                   "; the stored levels are unchanged");
-        return false;
-    }
+    std::optional<std::vector<Level>> levels = Check(jsonString);
+    if (!levels) return false;
     StoreLevelFeed(Prefs(), *levels);
     return true;
 }
