@@ -33,6 +33,17 @@ std::vector<std::pair<std::string, PreferenceStore::Value>> Entries(const Prefer
     return e;
 }
 
+// `levels` levels of `cells` board cells each and no pieces: 4 + 2 x cells keys a level.
+std::string BoardFeed(int levels, int cells) {
+    std::string feed = "[";
+    for (int i = 0; i < levels; ++i) {
+        feed += std::string(i ? "," : "") + R"({"id":"L","level":1,"puzzle":{"indices":[)";
+        for (int j = 0; j < cells; ++j) feed += std::string(j ? "," : "") + R"({"row":1,"column":2})";
+        feed += R"(]},"pieces":[]})";
+    }
+    return feed + "]";
+}
+
 struct FeedWorld : TestWorld {
     LevelInfoFetcher* fetcher = nullptr;
     FeedWorld() {
@@ -154,13 +165,7 @@ TEST(LevelFeed, FeedsThatChangeBetweenStartsDoNotGrowTheFile) {
 TEST(LevelFeed, TheWriterStoresInBoundedStepsAndEndsWithTheSameStore) {
     LogCapture quiet;
     std::string error;
-    std::string big = "[";
-    for (int i = 0; i < 40; ++i) {
-        big += std::string(i ? "," : "") + R"({"id":"L","level":1,"puzzle":{"indices":[)";
-        for (int j = 0; j < 100; ++j) big += std::string(j ? "," : "") + R"({"row":1,"column":2})";
-        big += R"(]},"pieces":[]})";
-    }
-    big += "]";
+    const std::string big = BoardFeed(40, 100);
     auto levels = ParseLevelFeed(big, error);
     ASSERT_TRUE(levels) << error;
     auto earlier = ParseLevelFeed(kGoodFeed, error);
@@ -282,13 +287,7 @@ TEST(LevelInfoFetcher, FetchesTheLevelServersApiOnceAndStoresTheAnswer) {
 TEST(LevelInfoFetcher, ALargeFeedIsStoredAFewThousandKeysAStepNeverInOneFrame) {
     LogCapture quiet;
     // 200 levels of 100 board cells: 40,800 keys (the largest legal feed has some 93,000).
-    std::string big = "[";
-    for (int i = 0; i < 200; ++i) {
-        big += std::string(i ? "," : "") + R"({"id":"L","level":1,"puzzle":{"indices":[)";
-        for (int j = 0; j < 100; ++j) big += std::string(j ? "," : "") + R"({"row":1,"column":2})";
-        big += R"(]},"pieces":[]})";
-    }
-    big += "]";
+    const std::string big = BoardFeed(200, 100);
     FetchWorld w;
     w.Fetcher();
     w.Frame();
