@@ -225,65 +225,53 @@ size_t LevelFeedWriter::WriteLevel(PreferenceStore& prefs, size_t i) const {
     return written;
 }
 
-namespace {
-
-// Reads a decimal number written by the feed (no sign, no leading zero) off the front.
-bool TakeNumber(std::string_view& s, size_t& out) {
-    size_t n = 0;
-    while (n < s.size() && s[n] >= '0' && s[n] <= '9') ++n;
-    if (n == 0 || n > 9 || (n > 1 && s[0] == '0')) return false;
-    out = 0;
-    for (size_t i = 0; i < n; ++i) out = out * 10 + size_t(s[i] - '0');
-    s.remove_prefix(n);
-    return true;
-}
-
-bool TakeWord(std::string_view& s, std::string_view word) {
-    if (!s.starts_with(word)) return false;
-    s.remove_prefix(word.size());
-    return true;
-}
-
-}  // namespace
-
-std::vector<std::string> LevelFeedWriter::StaleKeys(const PreferenceStore& prefs) const {
-    std::vector<std::string> stale;
-    for (const auto& entry : prefs.Entries()) {
-        std::string_view rest = entry.first;
-        size_t i = 0, j = 0, k = 0;
-        if (!TakeWord(rest, "level") || !TakeNumber(rest, i)) continue;
-        const Level* level = i < levels_.size() ? &levels_[i] : nullptr;
-        bool feedKey = false, beyond = level == nullptr;
-        if (rest == "id" || rest == "level" || rest == "puzzleCount" || rest == "piecesCount") {
-            feedKey = true;
-        } else if (TakeWord(rest, "puzzle") && TakeNumber(rest, j) &&
-                   (rest == "row" || rest == "column")) {
-            feedKey = true;
-            beyond = beyond || j >= level->puzzleIndices.indices.size();
-        } else if (TakeWord(rest, "piece") && TakeNumber(rest, j)) {
-            beyond = beyond || j >= level->piecesIndices.size();
-            if (rest == "indiceCount") {
-                feedKey = true;
-            } else if (TakeWord(rest, "indice") && TakeNumber(rest, k) &&
-                       (rest == "row" || rest == "column")) {
-                feedKey = true;
-                beyond = beyond || k >= level->piecesIndices[j].indices.size();
-            }
-        }
-        if (feedKey && beyond) stale.push_back(entry.first);
+void LevelFeedWriter::NoteStale(const PreferenceStore& prefs, int i, const Level* level) {
+    // The earlier feed's shape comes from its counts, clamped as the readers clamp them.
+    auto count = [&](const std::string& key, size_t limit) {
+        int32_t n = prefs.GetInt(key);
+        return n < 0 ? size_t(0) : std::min(size_t(n), limit);
+    };
+    using namespace levelkeys;
+    if (!level)
+        for (std::string key : {Id(i), Number(i), PuzzleCount(i), PiecesCount(i)})
+            stale_.push_back(std::move(key));
+    const size_t board = level ? level->puzzleIndices.indices.size() : 0;
+    for (size_t j = board; j < count(PuzzleCount(i), FeedLimits::kMaxBoardCells); ++j) {
+        stale_.push_back(PuzzleRow(i, int(j)));
+        stale_.push_back(PuzzleColumn(i, int(j)));
     }
-    return stale;
+    const size_t pieces = level ? level->piecesIndices.size() : 0;
+    for (size_t j = 0; j < count(PiecesCount(i), FeedLimits::kMaxPieces); ++j) {
+        const size_t cells = j < pieces ? level->piecesIndices[j].indices.size() : 0;
+        if (j >= pieces) stale_.push_back(IndiceCount(i, int(j)));
+        for (size_t k = cells; k < count(IndiceCount(i, int(j)), FeedLimits::kMaxPieceCells);
+             ++k) {
+            stale_.push_back(IndiceRow(i, int(j), int(k)));
+            stale_.push_back(IndiceColumn(i, int(j), int(k)));
+        }
+    }
 }
 
 bool LevelFeedWriter::Step(PreferenceStore& prefs, size_t maxKeys) {
-    size_t done = 0;
+    size_t& done = lastStep_;
+    done = 0;
     if (phase_ == Phase::Levels) {
-        while (next_ < levels_.size() && done < maxKeys) done += WriteLevel(prefs, next_++);
+        if (!started_) {
+            started_ = true;
+            int32_t n = prefs.GetInt(keys::kLevelCount);
+            earlierLevels_ = n < 0 ? 0 : std::min(size_t(n), FeedLimits::kMaxLevels);
+        }
+        while (next_ < levels_.size() && done < maxKeys) {
+            // What the earlier feed had beyond this level's new counts, read before they go.
+            if (next_ < earlierLevels_) NoteStale(prefs, int(next_), &levels_[next_]);
+            done += WriteLevel(prefs, next_);
+            ++next_;
+        }
         if (next_ < levels_.size()) return false;
+        for (size_t i = levels_.size(); i < earlierLevels_; ++i) NoteStale(prefs, int(i), nullptr);
         prefs.SetInt(keys::kLevelCount, int32_t(levels_.size()));
-        stale_ = StaleKeys(prefs);
-        phase_ = Phase::Removals;
-        if (done >= maxKeys && !stale_.empty()) return false;
+        phase_ = stale_.empty() ? Phase::Done : Phase::Removals;
+        return phase_ == Phase::Done;
     }
     if (phase_ == Phase::Removals) {
         while (!stale_.empty() && done < maxKeys) {

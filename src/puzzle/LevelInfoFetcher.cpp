@@ -45,7 +45,10 @@ Routine LevelInfoFetcher::FetchUrl() {
     std::optional<std::vector<Level>> levels = Check(r->result.body);
     if (!levels) co_return;
     LevelFeedWriter writer(std::move(*levels));
-    while (!writer.Step(Prefs(), kKeysPerStep)) co_await WaitSeconds{kStepSeconds};
+    while (!writer.Step(Prefs(), writer.Removing() ? kRemovalsPerStep : kKeysPerStep)) {
+        double rate = writer.Removing() ? kRemovalsPerSecond : kKeysPerSecond;
+        co_await WaitSeconds{double(writer.LastStepKeys()) / rate};
+    }
 }
 
 std::optional<std::vector<Level>> LevelInfoFetcher::Check(const std::string& jsonString) {

@@ -20,11 +20,16 @@ public:
     void OnCreate() override;
     void OnDestroy() override;
 
-    // Keys written per step while a downloaded feed is stored, one step every kStepSeconds of
-    // game time: some ten thousand keys a second, so neither a frame nor the autosave that
-    // commits them grows with the feed (the largest legal one has some 93,000 keys).
-    static constexpr size_t kKeysPerStep = 2048;
-    static constexpr double kStepSeconds = 0.2;
+    // A downloaded feed is stored about kKeysPerStep keys a frame (whole levels), at most
+    // kKeysPerSecond keys a second of game time: neither a frame nor the autosave that
+    // commits them (some 4 us a row on a busy machine) grows with the feed, whose largest
+    // legal form has some 93,000 keys.
+    static constexpr size_t kKeysPerStep = 1024;
+    static constexpr double kKeysPerSecond = 6000;
+    // Removals are dearer: the keys left by an earlier feed lie all over the file, and each
+    // one rewrites a page of it at the next save.
+    static constexpr size_t kRemovalsPerStep = 64;
+    static constexpr double kRemovalsPerSecond = 256;
 
     // Checks the whole document, then writes it at once; false (with one "ERROR: " line) when
     // the document is refused, in which case nothing was written.

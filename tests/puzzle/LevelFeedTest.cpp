@@ -178,8 +178,8 @@ TEST(LevelFeed, TheWriterStoresInBoundedStepsAndEndsWithTheSameStore) {
     size_t steps = 0;
     while (!writer.Step(sliced, 500)) {
         ++steps;
-        // Between two steps the store still reads as the earlier feed, level by level.
-        EXPECT_EQ(sliced.GetInt("levelcount"), 2);
+        // Until every level is written the count is the earlier feed's; then the removals.
+        EXPECT_EQ(sliced.GetInt("levelcount"), writer.Removing() ? 40 : 2);
         ASSERT_LT(steps, 100u);
     }
     EXPECT_GE(steps, 12u);  // 40 levels of 204 keys, whole levels while under 500 a step
@@ -302,8 +302,8 @@ TEST(LevelInfoFetcher, ALargeFeedIsStoredAFewThousandKeysAStepNeverInOneFrame) {
     }
     ASSERT_EQ(w.prefs.GetInt("levelcount"), 200);
     EXPECT_LE(mostInAFrame, LevelInfoFetcher::kKeysPerStep + 204);
-    // About ten thousand keys a second of game time.
-    EXPECT_GE(w.engine.Time().time, 3.0);
+    // At most kKeysPerSecond keys a second of game time.
+    EXPECT_GE(w.engine.Time().time, 40'800 / LevelInfoFetcher::kKeysPerSecond - 1);
     PreferenceStore whole;
     std::string error;
     StoreLevelFeed(whole, *ParseLevelFeed(big, error));
