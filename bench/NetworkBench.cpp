@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "FetchingMainScene.h"
 #include "engine/Engine.h"
 #include "platform/BeastWebSocket.h"
 #include "platform/Clock.h"
@@ -98,17 +99,8 @@ void BM_LongestFrameWhileLargestFeedIsStored(benchmark::State& state) {
             if (earlier) StoreLevelFeed(prefs, *earlier);
             prefs.Save();
         }
-        WallClock clock;
-        Settings settings;
-        settings.levelServer = server.LevelHost();
-        Engine engine(prefs, 1);
-        engine.SetService(&clock);
-        engine.SetService(&settings);
-        std::unique_ptr<HttpClient> http = CreateCurlHttpClient(
-            [&engine](std::function<void()> task) { engine.PostToMainThread(std::move(task)); });
-        engine.SetService<HttpClient>(http.get());
-        RegisterScenes(engine);
-        engine.LoadScene(kMainSceneIndex);
+        bench::FetchingMainScene world(prefs, server.LevelHost());
+        Engine& engine = world.engine;
         const auto start = Clock::now(), limit = start + std::chrono::seconds(60);
         auto tick = start;
         int quietFrames = 0;
@@ -143,9 +135,6 @@ void BM_LongestFrameWhileLargestFeedIsStored(benchmark::State& state) {
             std::this_thread::sleep_until(tick);
         }
         keys = prefs.Size();
-        engine.SetService<HttpClient>(nullptr);
-        http.reset();
-        engine.Shutdown();
     }
     fs::remove_all(dir);
     if (!stored) state.SkipWithError("the feed was never stored whole");
