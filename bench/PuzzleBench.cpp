@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "FetchingMainScene.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "platform/Clock.h"
@@ -192,17 +193,8 @@ void BM_LongestFrameWhileSlowDownload(benchmark::State& state) {
     for (auto _ : state) {
         PreferenceStore prefs;
         WriteFirstLaunchDefaults(prefs);
-        WallClock clock;
-        Settings settings;
-        settings.levelServer = server.LevelHost();
-        Engine engine(prefs, 1);
-        engine.SetService(&clock);
-        engine.SetService(&settings);
-        std::unique_ptr<HttpClient> http = CreateCurlHttpClient(
-            [&engine](std::function<void()> task) { engine.PostToMainThread(std::move(task)); });
-        engine.SetService<HttpClient>(http.get());
-        RegisterScenes(engine);
-        engine.LoadScene(kMainSceneIndex);
+        bench::FetchingMainScene world(prefs, server.LevelHost());
+        Engine& engine = world.engine;
         const auto start = Clock::now(), limit = start + std::chrono::seconds(20);
         auto tick = start;
         while (!arrived && Clock::now() < limit) {
@@ -218,9 +210,6 @@ void BM_LongestFrameWhileSlowDownload(benchmark::State& state) {
             std::this_thread::sleep_until(tick);
         }
         download = std::chrono::duration<double>(Clock::now() - start).count();
-        engine.SetService<HttpClient>(nullptr);
-        http.reset();
-        engine.Shutdown();
     }
     if (!arrived) state.SkipWithError("the feed never arrived");
     state.counters["longest_frame_us"] = longest;

@@ -116,7 +116,8 @@ std::string ReasonText(const websocket::close_reason& r, const std::string& fall
 
 // The main-thread side of a connection: its handlers, live until the connection goes.
 struct Sink {
-    bool alive = true;  // main thread only
+    bool alive = true;           // main thread only
+    bool takesMessages = true;   // main thread only: false once the game closed it
     WebSocketHandlers handlers;
 };
 
@@ -141,10 +142,14 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             if (!accepting_) return false;
             if (queue_.size() >= options_.maxQueuedSends) {
-                Log::Warn("websocket: " + std::to_string(queue_.size()) +
-                          " messages already wait to be sent; one more was dropped");
+                // One line for the first drop of a run of them; the rest are counted.
+                if (dropped_++ == 0)
+                    Log::Warn("websocket: " + std::to_string(queue_.size()) +
+                              " messages already wait to be sent; dropping what comes "
+                              "until there is room");
                 return false;
             }
+            ReportDropped();
             queue_.push_back({std::move(text), std::move(onWritten)});
         }
         if (core_->PostToIo([self = shared_from_this()] { self->PumpWrites(); })) return true;
@@ -224,6 +229,20 @@ private:
         });
     }
 
+    // The main thread took a delivered message: reading goes on once there is room.
+    void MessageTaken() {
+        if (undelivered_.fetch_sub(1) == options_.maxUndeliveredMessages)
+            core_->PostToIo([self = shared_from_this()] { self->ResumeReading(); });
+    }
+
+    // Under mutex_.
+    void ReportDropped() {
+        if (dropped_ == 0) return;
+        Log::Warn("websocket: " + std::to_string(dropped_) +
+                  " messages were dropped while the send queue was full");
+        dropped_ = 0;
+    }
+
     void StopAccepting() {
         open_ = false;
         std::lock_guard<std::mutex> lock(mutex_);
@@ -301,12 +320,32 @@ private:
             buffer_.consume(buffer_.size());
             return Fail("binary message refused", websocket::close_code::unknown_data);
         }
+        // After Close() nothing more is wanted of the server.
+        if (closeWanted_) {
+            buffer_.consume(buffer_.size());
+            return Read();
+        }
         std::string text = beast::buffers_to_string(buffer_.data());
         buffer_.consume(buffer_.size());
-        Deliver([text = std::move(text)](WebSocketHandlers& h) {
-            if (h.onMessage) h.onMessage(text);
+        // Counted before it is posted: the main thread may take it at once.
+        size_t waiting = ++undelivered_;
+        core_->post([sink = sink_, weak = weak_from_this(), text = std::move(text)] {
+            if (sink->alive && sink->takesMessages && sink->handlers.onMessage)
+                sink->handlers.onMessage(text);
+            if (auto self = weak.lock()) self->MessageTaken();
         });
+        if (waiting >= options_.maxUndeliveredMessages) {
+            readPaused_ = true;
+            return;
+        }
         Read();
+    }
+
+    void ResumeReading() {
+        if (!readPaused_) return;
+        readPaused_ = false;
+        // A close under way reads the rest itself.
+        if (state_ == State::Open && !closeWanted_) Read();
     }
 
     void PumpWrites() {
@@ -398,6 +437,10 @@ private:
         state_ = State::Done;
         open_ = false;
         FailQueued();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ReportDropped();
+        }
         if (resolver_) resolver_->cancel();
         if (ws_) {
             beast::error_code ignored;
@@ -422,7 +465,10 @@ private:
     std::mutex mutex_;
     std::deque<Pending> queue_;  // under mutex_
     bool accepting_ = true;      // under mutex_
+    size_t dropped_ = 0;         // under mutex_: sends refused since the last line about them
     std::atomic<bool> open_{false};
+    std::atomic<size_t> undelivered_{0};  // posted to the main thread, not yet taken
+    bool readPaused_ = false;
 
     State state_ = State::Connecting;
     Pending inFlight_;
@@ -447,7 +493,10 @@ public:
     bool Send(std::string text, std::function<void(bool)> onWritten) override {
         return session_->Send(std::move(text), std::move(onWritten));
     }
-    void Close() override { session_->Close(); }
+    void Close() override {
+        sink_->takesMessages = false;  // also those already on their way to the main thread
+        session_->Close();
+    }
     bool IsOpen() const override { return session_->IsOpen(); }
 
 private:

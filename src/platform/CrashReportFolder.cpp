@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/Log.h"
+#include "platform/PeerText.h"
 
 namespace evolve {
 namespace {
@@ -36,7 +37,9 @@ std::string DemangleLine(const std::string& line) {
 // A damaged file must not put control characters or half a megabyte on the wire.
 std::string CleanText(std::string raw) {
     bool cut = raw.size() > CrashReportFolder::kMaxReportBytes;
-    if (cut) raw.resize(CrashReportFolder::kMaxReportBytes);
+    // Sent as a text message, which the server refuses unless it is UTF-8: the cut falls
+    // between two characters and bytes that are not UTF-8 are replaced.
+    raw = ValidUtf8(raw, CrashReportFolder::kMaxReportBytes);
     std::string out;
     out.reserve(raw.size() + 32);
     size_t start = 0;

@@ -546,6 +546,20 @@ bool PreferenceStore::HasKey(std::string_view key) const {
     return map_.find(key) != map_.end();
 }
 
+void PreferenceStore::DeleteKey(std::string_view key) {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = map_.find(key);
+    if (it == map_.end()) return;
+    // The read cache may point at the node: it reads as missing before the node goes.
+    const KeyPrint print = PrintOf(key);
+    PublishSlot(print.a, print.b, print.n, nullptr, std::nullopt, 0);
+    std::string name = it->first;
+    map_.erase(it);
+    // A pending key that is no longer in the map is a removal for the next save.
+    dirtyKeys_.push_back(std::move(name));
+    dirtyCount_.store(dirtyKeys_.size(), std::memory_order_relaxed);
+}
+
 void PreferenceStore::MarkDirty(const std::string& key, Entry& entry) {
     if (entry.dirty) return;
     entry.dirty = true;
@@ -593,12 +607,19 @@ bool PreferenceStore::Save() {
     // Take the changes out under the lock; writers that come in meanwhile mark their keys
     // again and are written by the next save.
     std::vector<std::pair<std::string, Value>> changes;
+    std::vector<std::string> removals;
     {
         std::lock_guard<std::mutex> g(mutex_);
         if (dirtyKeys_.empty()) return true;
         changes.reserve(dirtyKeys_.size());
-        for (const std::string& k : dirtyKeys_) {
-            Entry& e = map_.find(k)->second;
+        for (std::string& k : dirtyKeys_) {
+            auto it = map_.find(k);
+            if (it == map_.end()) {
+                removals.push_back(std::move(k));
+                continue;
+            }
+            Entry& e = it->second;
+            if (!e.dirty) continue;  // listed twice (removed, then written again)
             e.dirty = false;
             changes.emplace_back(k, e.value);
         }
@@ -606,6 +627,7 @@ bool PreferenceStore::Save() {
         dirtyCount_.store(0, std::memory_order_relaxed);
     }
     if (!db_) return true;  // in memory only
+    sqlite3_stmt* remove = nullptr;
 
     auto fail = [&](const char* what) {
         // Said once per run of failures: a save is tried every second.
@@ -616,6 +638,7 @@ bool PreferenceStore::Save() {
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_reset(upsert_);
         sqlite3_clear_bindings(upsert_);
+        if (remove) sqlite3_finalize(remove);
         // Pending again, ahead of anything changed meanwhile; a key changed meanwhile is
         // already pending with its newer value.
         std::lock_guard<std::mutex> g(mutex_);
@@ -627,6 +650,8 @@ bool PreferenceStore::Save() {
             e.dirty = true;
             pending.push_back(k);
         }
+        for (std::string& k : removals)
+            if (map_.find(k) == map_.end()) pending.push_back(std::move(k));
         pending.insert(pending.end(), dirtyKeys_.begin(), dirtyKeys_.end());
         dirtyKeys_ = std::move(pending);
         dirtyCount_.store(dirtyKeys_.size(), std::memory_order_relaxed);
@@ -634,6 +659,19 @@ bool PreferenceStore::Save() {
     };
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail("begin");
+    // Removals first: a key written again after its removal is among the changes below.
+    if (!removals.empty()) {
+        if (sqlite3_prepare_v2(db_, "DELETE FROM prefs WHERE key = ?1", -1, &remove, nullptr) !=
+            SQLITE_OK)
+            return fail("remove");
+        for (const std::string& k : removals) {
+            sqlite3_bind_text(remove, 1, k.data(), int(k.size()), SQLITE_STATIC);
+            if (sqlite3_step(remove) != SQLITE_DONE) return fail("remove");
+            sqlite3_reset(remove);
+        }
+        sqlite3_finalize(remove);
+        remove = nullptr;
+    }
     for (const auto& [k, v] : changes) {
         sqlite3_bind_text(upsert_, 1, k.data(), int(k.size()), SQLITE_STATIC);
         if (const int32_t* i = std::get_if<int32_t>(&v)) {
@@ -647,7 +685,7 @@ bool PreferenceStore::Save() {
     }
     sqlite3_clear_bindings(upsert_);
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return fail("commit");
-    rowsWritten_.fetch_add(changes.size(), std::memory_order_relaxed);
+    rowsWritten_.fetch_add(changes.size() + removals.size(), std::memory_order_relaxed);
     if (failing_) Log::Info("saving preferences works again");
     failing_ = false;
     return true;

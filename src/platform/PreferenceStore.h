@@ -44,6 +44,9 @@ public:
     int64_t GetAmount(std::string_view key) const;
     void SetString(std::string_view key, std::string_view value);
     bool HasKey(std::string_view key) const;
+    // Removes the key (from the file at the next save); it reads as missing from now on.
+    // For keys that only the main thread reads (the puzzle layout of an earlier feed).
+    void DeleteKey(std::string_view key);
     // Writes every changed key; false (with a log line) when the write failed, in which case
     // the changes stay pending for the next save.
     bool Save();

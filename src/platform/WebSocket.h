@@ -19,7 +19,13 @@ struct WebSocketHandlers {
 struct WebSocketOptions {
     long connectTimeoutMs = 10'000;    // TCP connect and the WebSocket handshake, each
     size_t maxMessageBytes = 64 * 1024;
-    size_t maxQueuedSends = 64;        // a send beyond this is dropped with a log line
+    // A burst of a few hundred replies goes out whole; beyond this a send is dropped, and the
+    // drops are counted in one log line each time the queue has room again (and at the end).
+    size_t maxQueuedSends = 1024;
+    // Messages read but not yet handed to the main thread. At this many the connection stops
+    // reading until the main thread has taken some: a server pushing without pause slows to
+    // the game's pace instead of filling its queue.
+    size_t maxUndeliveredMessages = 256;
 };
 
 // One connection. Destroying it closes the socket and detaches its handlers.
@@ -31,6 +37,7 @@ public:
     // whole message was written to the socket, or false if the connection ended first
     // (unless the connection was destroyed: then nothing runs).
     virtual bool Send(std::string text, std::function<void(bool written)> onWritten = {}) = 0;
+    // No message is delivered after it; what was queued is still written.
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
 };

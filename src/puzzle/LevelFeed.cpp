@@ -176,12 +176,13 @@ std::optional<std::vector<Level>> ParseLevelFeed(std::string_view text, std::str
     return levels;
 }
 
-void StoreLevelFeed(PreferenceStore& prefs, const std::vector<Level>& levels) {
-    prefs.SetInt(keys::kLevelCount, int32_t(levels.size()));
+size_t LevelFeedWriter::WriteLevel(PreferenceStore& prefs, size_t i) const {
     // One key buffer, cut back to its stem for each key: a feed writes thousands of them.
     std::string key;
-    auto stem = [&key](size_t length) -> std::string& {
+    size_t written = 0;
+    auto stem = [&key, &written](size_t length) -> std::string& {
         key.resize(length);
+        ++written;
         return key;
     };
     auto number = [](std::string& s, size_t n) -> std::string& {
@@ -190,35 +191,103 @@ void StoreLevelFeed(PreferenceStore& prefs, const std::vector<Level>& levels) {
         s.append(digits, size_t(len));
         return s;
     };
-    for (size_t i = 0; i < levels.size(); ++i) {
-        const Level& level = levels[i];
-        key = "level";
-        number(key, i);
-        const size_t lv = key.size();
-        prefs.SetString(stem(lv).append("id"), level.id);
-        prefs.SetInt(stem(lv).append("level"), level.level);
-        const auto& board = level.puzzleIndices.indices;
-        prefs.SetInt(stem(lv).append("puzzleCount"), int32_t(board.size()));
-        for (size_t j = 0; j < board.size(); ++j) {
-            number(stem(lv).append("puzzle"), j);
+    const Level& level = levels_[i];
+    key = "level";
+    number(key, i);
+    const size_t lv = key.size();
+    prefs.SetString(stem(lv).append("id"), level.id);
+    prefs.SetInt(stem(lv).append("level"), level.level);
+    const auto& board = level.puzzleIndices.indices;
+    prefs.SetInt(stem(lv).append("puzzleCount"), int32_t(board.size()));
+    for (size_t j = 0; j < board.size(); ++j) {
+        key.resize(lv);
+        number(key.append("puzzle"), j);
+        const size_t cell = key.size();
+        prefs.SetInt(stem(cell).append("row"), board[j].row);
+        prefs.SetInt(stem(cell).append("column"), board[j].column);
+    }
+    Log::Info("pieces" + std::to_string(level.piecesIndices.size()));
+    prefs.SetInt(stem(lv).append("piecesCount"), int32_t(level.piecesIndices.size()));
+    for (size_t j = 0; j < level.piecesIndices.size(); ++j) {
+        const auto& cells = level.piecesIndices[j].indices;
+        key.resize(lv);
+        number(key.append("piece"), j);
+        const size_t piece = key.size();
+        prefs.SetInt(stem(piece).append("indiceCount"), int32_t(cells.size()));
+        for (size_t k = 0; k < cells.size(); ++k) {
+            key.resize(piece);
+            number(key.append("indice"), k);
             const size_t cell = key.size();
-            prefs.SetInt(stem(cell).append("row"), board[j].row);
-            prefs.SetInt(stem(cell).append("column"), board[j].column);
+            prefs.SetInt(stem(cell).append("row"), cells[k].row);
+            prefs.SetInt(stem(cell).append("column"), cells[k].column);
         }
-        Log::Info("pieces" + std::to_string(level.piecesIndices.size()));
-        prefs.SetInt(stem(lv).append("piecesCount"), int32_t(level.piecesIndices.size()));
-        for (size_t j = 0; j < level.piecesIndices.size(); ++j) {
-            const auto& cells = level.piecesIndices[j].indices;
-            number(stem(lv).append("piece"), j);
-            const size_t piece = key.size();
-            prefs.SetInt(stem(piece).append("indiceCount"), int32_t(cells.size()));
-            for (size_t k = 0; k < cells.size(); ++k) {
-                number(stem(piece).append("indice"), k);
-                const size_t cell = key.size();
-                prefs.SetInt(stem(cell).append("row"), cells[k].row);
-                prefs.SetInt(stem(cell).append("column"), cells[k].column);
-            }
+    }
+    return written;
+}
+
+void LevelFeedWriter::NoteStale(const PreferenceStore& prefs, int i, const Level* level) {
+    // The earlier feed's shape comes from its counts, clamped as the readers clamp them.
+    auto count = [&](const std::string& key, size_t limit) {
+        int32_t n = prefs.GetInt(key);
+        return n < 0 ? size_t(0) : std::min(size_t(n), limit);
+    };
+    using namespace levelkeys;
+    if (!level)
+        for (std::string key : {Id(i), Number(i), PuzzleCount(i), PiecesCount(i)})
+            stale_.push_back(std::move(key));
+    const size_t board = level ? level->puzzleIndices.indices.size() : 0;
+    for (size_t j = board; j < count(PuzzleCount(i), FeedLimits::kMaxBoardCells); ++j) {
+        stale_.push_back(PuzzleRow(i, int(j)));
+        stale_.push_back(PuzzleColumn(i, int(j)));
+    }
+    const size_t pieces = level ? level->piecesIndices.size() : 0;
+    for (size_t j = 0; j < count(PiecesCount(i), FeedLimits::kMaxPieces); ++j) {
+        const size_t cells = j < pieces ? level->piecesIndices[j].indices.size() : 0;
+        if (j >= pieces) stale_.push_back(IndiceCount(i, int(j)));
+        for (size_t k = cells; k < count(IndiceCount(i, int(j)), FeedLimits::kMaxPieceCells);
+             ++k) {
+            stale_.push_back(IndiceRow(i, int(j), int(k)));
+            stale_.push_back(IndiceColumn(i, int(j), int(k)));
         }
+    }
+}
+
+bool LevelFeedWriter::Step(PreferenceStore& prefs, size_t maxKeys) {
+    size_t& done = lastStep_;
+    done = 0;
+    if (phase_ == Phase::Levels) {
+        if (!started_) {
+            started_ = true;
+            int32_t n = prefs.GetInt(keys::kLevelCount);
+            earlierLevels_ = n < 0 ? 0 : std::min(size_t(n), FeedLimits::kMaxLevels);
+        }
+        while (next_ < levels_.size() && done < maxKeys) {
+            // What the earlier feed had beyond this level's new counts, read before they go.
+            if (next_ < earlierLevels_) NoteStale(prefs, int(next_), &levels_[next_]);
+            done += WriteLevel(prefs, next_);
+            ++next_;
+        }
+        if (next_ < levels_.size()) return false;
+        for (size_t i = levels_.size(); i < earlierLevels_; ++i) NoteStale(prefs, int(i), nullptr);
+        prefs.SetInt(keys::kLevelCount, int32_t(levels_.size()));
+        phase_ = stale_.empty() ? Phase::Done : Phase::Removals;
+        return phase_ == Phase::Done;
+    }
+    if (phase_ == Phase::Removals) {
+        while (!stale_.empty() && done < maxKeys) {
+            prefs.DeleteKey(stale_.back());
+            stale_.pop_back();
+            ++done;
+        }
+        if (!stale_.empty()) return false;
+        phase_ = Phase::Done;
+    }
+    return true;
+}
+
+void StoreLevelFeed(PreferenceStore& prefs, const std::vector<Level>& levels) {
+    LevelFeedWriter writer(levels);
+    while (!writer.Step(prefs, std::numeric_limits<size_t>::max())) {
     }
 }
 

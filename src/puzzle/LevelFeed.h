@@ -47,9 +47,41 @@ struct FeedLimits {
 std::optional<std::vector<Level>> ParseLevelFeed(std::string_view text, std::string& error);
 
 // Writes a checked feed under the puzzle keys ("levelcount", "level" + i + "id", ...) and logs
-// "pieces" + count for each level. Keys of an earlier, longer feed stay; every reader goes
-// through "levelcount" and the per-level counts.
+// "pieces" + count for each level; then removes the keys an earlier feed left beyond the new
+// counts, as the earlier feed's own counts give them (nothing reads them, and feeds that
+// change would grow the store start after start).
 void StoreLevelFeed(PreferenceStore& prefs, const std::vector<Level>& levels);
+
+// The same, a bounded number of keys at a time, so that the largest feed (some 93,000 keys)
+// never holds a frame: whole levels first, "levelcount" once they are all written, then the
+// removals. Every reader goes through "levelcount" and the per-level counts, so the store
+// reads as one feed or the other, level by level, between two steps.
+class LevelFeedWriter {
+public:
+    explicit LevelFeedWriter(std::vector<Level> levels) : levels_(std::move(levels)) {}
+    // Writes or removes about maxKeys keys (a level is never split); true once all is done.
+    bool Step(PreferenceStore& prefs, size_t maxKeys);
+    bool Done() const { return phase_ == Phase::Done; }
+    // All levels are written; what is left is removing the keys of an earlier feed.
+    bool Removing() const { return phase_ == Phase::Removals; }
+    // Keys the last step wrote or removed.
+    size_t LastStepKeys() const { return lastStep_; }
+
+private:
+    enum class Phase { Levels, Removals, Done };
+    size_t WriteLevel(PreferenceStore& prefs, size_t i) const;
+    // Notes the keys of stored level i beyond the new level's counts (all of them when the
+    // new feed has no level i).
+    void NoteStale(const PreferenceStore& prefs, int i, const Level* level);
+
+    std::vector<Level> levels_;
+    Phase phase_ = Phase::Levels;
+    bool started_ = false;
+    size_t earlierLevels_ = 0;  // "levelcount" before the first step
+    size_t next_ = 0;
+    size_t lastStep_ = 0;
+    std::vector<std::string> stale_;
+};
 
 // The key texts of the puzzle layout.
 namespace levelkeys {

@@ -54,17 +54,27 @@ Routine LevelInfoFetcher::FetchUrl() {
         Log::PlainError("ERROR: " + Log::Sanitize(r->result.error));
         co_return;
     }
-    Processjson(r->result.body);
+    std::optional<std::vector<Level>> levels = Check(r->result.body);
+    if (!levels) co_return;
+    LevelFeedWriter writer(std::move(*levels));
+    while (!writer.Step(Prefs(), writer.Removing() ? kRemovalsPerStep : kKeysPerStep)) {
+        double rate = writer.Removing() ? kRemovalsPerSecond : kKeysPerSecond;
+        co_await WaitSeconds{double(writer.LastStepKeys()) / rate};
+    }
+}
+
+std::optional<std::vector<Level>> LevelInfoFetcher::Check(const std::string& jsonString) {
+    std::string error;
+    std::optional<std::vector<Level>> levels = ParseLevelFeed(jsonString, error);
+    if (!levels)
+        Log::PlainError("ERROR: level feed refused, " + Log::Sanitize(error) +
+                        "; the stored levels are unchanged");
+    return levels;
 }
 
 bool LevelInfoFetcher::Processjson(const std::string& jsonString) {
-    std::string error;
-    std::optional<std::vector<Level>> levels = ParseLevelFeed(jsonString, error);
-    if (!levels) {
-        Log::PlainError("ERROR: level feed refused, " + Log::Sanitize(error) +
-                        "; the stored levels are unchanged");
-        return false;
-    }
+    std::optional<std::vector<Level>> levels = Check(jsonString);
+    if (!levels) return false;
     StoreLevelFeed(Prefs(), *levels);
     return true;
 }

@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/CrashReports.h"
 #include "platform/Log.h"
+#include "platform/PeerText.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Settings.h"
 #include "services/PromotionStream.h"
@@ -14,8 +15,16 @@
 
 namespace evolve {
 
+namespace {
+// A report goes as one text message; with a little room for its time and the frame.
+constexpr size_t kMaxReportMessageBytes = 64 * 1024 + 1024;
+}  // namespace
+
 std::string CrashReporter::Message(const std::string& timeText, const std::string& text) {
-    return "Crash Occured with time:" + timeText + "\nWith Text:" + text;
+    // A text message that is not UTF-8 makes the server drop the connection (1007), and the
+    // report with it.
+    return ValidUtf8("Crash Occured with time:" + timeText + "\nWith Text:" + text,
+                     kMaxReportMessageBytes);
 }
 
 void CrashReporter::OnCreate() {
@@ -28,6 +37,8 @@ void CrashReporter::OnCreate() {
 
 void CrashReporter::OnDestroy() {
     ws.reset();
+    saidLines_.Flush();
+    sentLines_->Flush();
 }
 
 void CrashReporter::OnOpenHandler() {
@@ -35,8 +46,22 @@ void CrashReporter::OnOpenHandler() {
 }
 
 void CrashReporter::OnMessageHandler(const std::string& message) {
-    Log::Info("socket said:" + Log::Sanitize(message));
-    if (ws) ws->Send(kIdentification, OnSendComplete);
+    if (saidLines_.Take()) Log::Info("socket said:" + Log::Sanitize(message));
+    // The completions come as fast as the server's messages: their lines share a budget.
+    if (ws)
+        ws->Send(kIdentification, [budget = sentLines_](bool ok) {
+            if (budget->Take()) OnSendComplete(ok);
+        });
+    std::string_view text = message;
+    if (!text.starts_with(kStoredPrefix)) return;
+    text.remove_prefix(std::string_view(kStoredPrefix).size());
+    for (auto it = awaiting_.begin(); it != awaiting_.end(); ++it) {
+        if (it->first != text) continue;
+        if (CrashReportStore* store = GetEngine().Service<CrashReportStore>())
+            store->MarkSent(it->second);
+        awaiting_.erase(it);
+        return;
+    }
 }
 
 void CrashReporter::OnCloseHandler(const std::string& reason) {
@@ -59,17 +84,16 @@ void CrashReporter::OnFrame() {
     const std::vector<CrashReport> reports = store->Reports();
     for (const CrashReport& report : reports) {
         // The choosing rule: over an open connection, once a run; the store forgets the report
-        // only when the server has it, so nothing is lost offline and nothing goes twice.
+        // only when the server acknowledged it, so nothing is lost and nothing goes twice in
+        // a run.
         bool chosen = ws && ws->IsOpen() && !sentThisRun_.contains(report.id);
         if (chosen) {
             sentThisRun_.insert(report.id);
-            std::string id = report.id;
-            // The store outlives the scene: the completion needs nothing of this component.
-            bool queued = ws->Send(Message(report.timeText, report.text), [store, id](bool ok) {
-                OnSendComplete(ok);
-                if (ok) store->MarkSent(id);
-            });
-            if (!queued) Log::Warn("CrashReporter: report " + id + " not sent; it waits");
+            bool queued = ws->Send(Message(report.timeText, report.text), OnSendComplete);
+            if (queued)
+                awaiting_.emplace_back(report.timeText, report.id);
+            else
+                Log::Warn("CrashReporter: report " + report.id + " not sent; it waits");
         }
         prefs.SetString(keys::kLastReportTime, report.timeText);
     }

@@ -58,7 +58,7 @@ TEST(Ads, TheVideoCollectPaysOnceAfterTheVideoAndAClosedVideoPaysNothing) {
     DataDir dir;
     std::string script =
         "pref-int objectCount1 10\npref-int maxLevel 11\npref-int manager 1\n"
-        "wait 4\n" +
+        "wait 5\n" +  // the main scene from about 3 s, its video a second later
         Absence() + Dump(dir, "offer.json") + "click DoubleBtn\nframes 1\n" +
         Dump(dir, "playing.json") + "wait 5.5\n" + Dump(dir, "paid.json") + "wait 1\n" + Absence() +
         Dump(dir, "offer2.json") + "click DoubleBtn\nwait 2\nclick CloseRewarded\nwait 6\n" +
@@ -89,10 +89,11 @@ TEST(Ads, TheVideoCollectPaysOnceAfterTheVideoAndAClosedVideoPaysNothing) {
 
 TEST(Ads, TheLimitedTimeButtonCountsDownThenItsVideoPaysThreeDiamondsOnce) {
     DataDir dir;
-    // The first video has loaded about 3 s into the run; the button is offered 180 s after
-    // that (about 183.1 s) and counts down for 180 s.
+    // The first video is asked for when the main scene starts (about 3 s into the run) and
+    // has loaded a second later; the button is offered 180 s after that (about 184.1 s) and
+    // counts down for 180 s.
     std::string script =
-        "pref-int diamonds 0\nwait 182.5\n" + Dump(dir, "hidden.json") + "wait 1\n" +
+        "pref-int diamonds 0\nwait 183.5\n" + Dump(dir, "hidden.json") + "wait 1\n" +
         Dump(dir, "offered.json") + "wait 1\n" + Dump(dir, "c179.json") + "wait 1\n" +
         Dump(dir, "c178.json") + "wait 177\n" + Dump(dir, "c1.json") + "wait 1\n" +
         Dump(dir, "c0.json") + "wait 181\n" + Dump(dir, "again.json") +

@@ -307,6 +307,21 @@ TEST_F(CrashFolder, LinksAndFifosAreSkippedWithALine) {
     EXPECT_EQ(fs::file_size(secret), 17u);
 }
 
+TEST_F(CrashFolder, AReportIsValidTextCutBetweenTwoCharacters) {
+    // A server refuses a text message that is not UTF-8, and the report would go with it.
+    std::string accents;
+    while (accents.size() < 80 * 1024) accents += "\xC3\xA9";
+    WriteFile(File("crash-20-1.txt"), "x" + accents);  // the cut would fall inside a character
+    WriteFile(File("crash-21-1.txt"), "ab\xff\xfe" "cd\xC3");
+    CrashReportFolder folder(dir.Path());
+    ASSERT_EQ(folder.Reports().size(), 2u);
+    const std::string& cut = folder.Reports()[0].text;
+    const std::string note = "\n[report cut at 64 KiB]";
+    ASSERT_TRUE(cut.ends_with(note));
+    EXPECT_EQ(cut, "x" + accents.substr(0, CrashReportFolder::kMaxReportBytes - 2) + note);
+    EXPECT_EQ(folder.Reports()[1].text, "ab\xEF\xBF\xBD\xEF\xBF\xBD" "cd\xEF\xBF\xBD");
+}
+
 TEST_F(CrashFolder, NoFolderMeansNoReports) {
     fs::remove_all(dir.Crashes());
     CrashReportFolder folder(dir.Path());

@@ -103,6 +103,31 @@ TEST(PreferenceStore, SaveStoresIntegersAsIntegerAndStringsAsTextAndReopenReadsT
     EXPECT_FALSE(again.Dirty()) << "reading the file must not mark anything to write";
 }
 
+TEST(PreferenceStore, ADeletedKeyReadsAsMissingAtOnceAndLeavesTheFileAtTheNextSave) {
+    TempDir dir;
+    {
+        PreferenceStore s(dir.Path());
+        for (const char* k : {"short", "a key longer than sixteen bytes", "again", "unsaved"})
+            s.SetInt(k, 7);
+        ASSERT_TRUE(s.Save());
+        // Read first, so the fast read path holds each key.
+        EXPECT_EQ(s.GetInt("short") + s.GetInt("a key longer than sixteen bytes"), 14);
+        s.SetInt("unsaved", 8);  // pending, then removed before it was ever written again
+        for (const char* k : {"short", "a key longer than sixteen bytes", "again", "unsaved",
+                              "never there"})
+            s.DeleteKey(k);
+        s.SetInt("again", 9);  // written again after its removal
+        EXPECT_EQ(s.GetInt("short"), 0);
+        EXPECT_EQ(s.GetInt("a key longer than sixteen bytes"), 0);
+        EXPECT_FALSE(s.HasKey("unsaved"));
+        EXPECT_TRUE(s.Dirty());
+        ASSERT_TRUE(s.Save());
+        EXPECT_FALSE(s.Dirty());
+    }
+    Db db(dir.File("prefs.sqlite3"));
+    EXPECT_EQ(db.Rows(), (std::vector<Db::Row>{IntRow("again", 9)}));
+}
+
 TEST(PreferenceStore, OnlyChangedKeysAreWrittenInTheOrderOfTheirFirstChange) {
     TempDir dir;
     PreferenceStore s(dir.Path());

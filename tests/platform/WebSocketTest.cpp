@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <thread>
 
 #include "WsTestServer.h"
 #include "platform/BeastWebSocket.h"
 #include "platform/Log.h"
+#include "support/DevServer.h"
+#include "support/LogCapture.h"
 
 namespace evolve::test {
 namespace {
@@ -186,6 +189,44 @@ TEST_F(WebSocket, FullSendQueueRefusesAndUnsentMessagesReportFalse) {
     ASSERT_TRUE(main.RunUntil([&] { return events.Closed(); }));
     EXPECT_EQ(written, (std::vector<bool>{false, false, false}));
     EXPECT_EQ(events.Count("open"), 0u);
+}
+
+TEST_F(WebSocket, TheDefaultQueueTakesABurstAndDropsBeyondItAreCountedInOneLine) {
+    WsTestServer server(Mode::Silent);
+    BeastWebSocketClient client(main.Poster());
+    WebSocketOptions options;
+    options.connectTimeoutMs = 60'000;  // stays connecting: nothing leaves the queue
+    LogCapture log;
+    auto ws = client.Connect(server.Url(), events.Handlers(), options);
+    for (size_t i = 0; i < options.maxQueuedSends; ++i) ASSERT_TRUE(ws->Send("reply")) << i;
+    EXPECT_GE(options.maxQueuedSends, 500u);  // a burst of a few hundred answered whole
+    for (int i = 0; i < 100; ++i) EXPECT_FALSE(ws->Send("one too many"));
+    ws->Close();
+    ASSERT_TRUE(main.RunUntil([&] { return events.Closed(); }));
+    size_t lines = 0;
+    for (const std::string& line : log.Lines()) lines += line.find("websocket: ") != std::string::npos;
+    EXPECT_EQ(lines, 2u);  // the first drop, and the count at the end
+    EXPECT_TRUE(log.Contains({"100 messages were dropped while the send queue was full"}));
+}
+
+TEST_F(WebSocket, AServerPushingWithoutPauseWaitsForTheGameToTakeItsMessages) {
+    DevServerOptions flood;
+    flood.misbehave = {"ws-flood-deaf"};
+    DevServer server(flood);
+    ASSERT_TRUE(server.Running()) << server.Error();
+    BeastWebSocketClient client(main.Poster());
+    WebSocketOptions options;
+    auto ws = client.Connect(server.StreamUrl(), events.Handlers(), options);
+    // Nothing runs on the main thread meanwhile: the client reads a window, then waits.
+    ASSERT_TRUE(main.WaitQueued(options.maxUndeliveredMessages, 10s));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_LE(main.Queued(), options.maxUndeliveredMessages + 2);  // + open, + a completion
+    // Taking them lets it read on.
+    main.RunPending();
+    EXPECT_TRUE(main.WaitQueued(options.maxUndeliveredMessages, 10s));
+    main.RunPending();
+    EXPECT_GE(events.Count("message:"), 2 * options.maxUndeliveredMessages);
+    EXPECT_EQ(events.Count("error:"), 0u);
 }
 
 TEST_F(WebSocket, DestroyedWhileConnectingRunsNoHandlerAndLeavesNoThread) {

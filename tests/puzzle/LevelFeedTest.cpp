@@ -2,11 +2,14 @@
 // of the feed are kept, and the fetcher downloads once per creation through the HTTP client.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "FakeHttp.h"
+#include "platform/PreferenceStore.h"
 #include "platform/Settings.h"
 #include "puzzle/BuiltInLevels.h"
 #include "puzzle/LevelFeed.h"
@@ -33,6 +36,17 @@ std::vector<std::pair<std::string, PreferenceStore::Value>> Entries(const Prefer
     auto e = p.Entries();
     std::sort(e.begin(), e.end());
     return e;
+}
+
+// `levels` levels of `cells` board cells each and no pieces: 4 + 2 x cells keys a level.
+std::string BoardFeed(int levels, int cells) {
+    std::string feed = "[";
+    for (int i = 0; i < levels; ++i) {
+        feed += std::string(i ? "," : "") + R"({"id":"L","level":1,"puzzle":{"indices":[)";
+        for (int j = 0; j < cells; ++j) feed += std::string(j ? "," : "") + R"({"row":1,"column":2})";
+        feed += R"(]},"pieces":[]})";
+    }
+    return feed + "]";
 }
 
 struct FeedWorld : TestWorld {
@@ -94,15 +108,89 @@ TEST(LevelFeed, EdgeFeedsEmptyArrayEmptyBoardAndTwoDigitLevelIndices) {
     EXPECT_TRUE(log.Contains({"pieces0"}));
 }
 
-TEST(LevelFeed, AShorterFeedLowersTheCountAndLeavesTheOldKeysInPlace) {
+TEST(LevelFeed, ANewFeedRemovesTheKeysAnEarlierOneLeftBeyondItsCounts) {
     FeedWorld w;
     ASSERT_TRUE(w.fetcher->Processjson(kGoodFeed));
-    ASSERT_TRUE(w.fetcher->Processjson(
-        R"([{"id":"Only","level":1,"puzzle":{"indices":[]},"pieces":[]}])"));
+    // Keys that only look like the layout's are not the feed's, and stay.
+    for (const char* other : {"currentLevel", "level1bonus", "level01id", "levelcountX"})
+        w.prefs.SetInt(other, 5);
+    const std::string shorter =
+        R"([{"id":"Only","level":1,"puzzle":{"indices":[{"row":4,"column":4}]},"pieces":[]}])";
+    ASSERT_TRUE(w.fetcher->Processjson(shorter));
     EXPECT_EQ(w.prefs.GetInt("levelcount"), 1);
     EXPECT_EQ(w.prefs.GetString("level0id"), "Only");
-    EXPECT_EQ(w.prefs.GetString("level1id"), "7");  // stale, no longer reached
-    EXPECT_EQ(w.prefs.GetInt("level0puzzle1row"), 1);
+    EXPECT_EQ(w.prefs.GetInt("level0puzzle0row"), 4);
+    for (const char* gone : {"level1id", "level1level", "level1puzzleCount", "level1puzzle0row",
+                             "level1piece1indiceCount", "level1piece0indice0column",
+                             "level0puzzle1row", "level0puzzle1column", "level0piece0indiceCount",
+                             "level0piece0indice1row"})
+        EXPECT_FALSE(w.prefs.HasKey(gone)) << gone;
+    for (const char* kept : {"currentLevel", "level1bonus", "level01id", "levelcountX"})
+        EXPECT_EQ(w.prefs.GetInt(kept), 5) << kept;
+    // The store holds exactly what a fresh one would after the shorter feed, plus the rest.
+    FeedWorld fresh;
+    ASSERT_TRUE(fresh.fetcher->Processjson(shorter));
+    EXPECT_EQ(w.prefs.Size(), fresh.prefs.Size() + 4);
+}
+
+TEST(LevelFeed, FeedsThatChangeBetweenStartsDoNotGrowTheFile) {
+    LogCapture quiet;
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("evolve-feeds-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    // Two feeds of one size, shaped differently: one many-celled piece, or many pieces.
+    auto feed = [](int pieces, int cells) {
+        std::string f = "[";
+        for (int i = 0; i < 20; ++i) {
+            f += std::string(i ? "," : "") + R"({"id":"L","level":1,"puzzle":{"indices":[]},"pieces":[)";
+            for (int j = 0; j < pieces; ++j) {
+                f += std::string(j ? "," : "") + R"({"indices":[)";
+                for (int k = 0; k < cells; ++k)
+                    f += std::string(k ? "," : "") + R"({"row":1,"column":2})";
+                f += "]}";
+            }
+            f += "]}";
+        }
+        return f + "]";
+    };
+    size_t rows[4] = {};
+    for (int start = 0; start < 4; ++start) {
+        PreferenceStore prefs(dir.string());
+        std::string error;
+        auto levels = ParseLevelFeed(start % 2 ? feed(32, 2) : feed(2, 32), error);
+        ASSERT_TRUE(levels) << error;
+        StoreLevelFeed(prefs, *levels);
+        ASSERT_TRUE(prefs.Save());
+        PreferenceStore reopened(dir.string());
+        rows[start] = reopened.Size();
+    }
+    EXPECT_EQ(rows[2], rows[0]);
+    EXPECT_EQ(rows[3], rows[1]);
+    fs::remove_all(dir);
+}
+
+TEST(LevelFeed, TheWriterStoresInBoundedStepsAndEndsWithTheSameStore) {
+    LogCapture quiet;
+    std::string error;
+    const std::string big = BoardFeed(40, 100);
+    auto levels = ParseLevelFeed(big, error);
+    ASSERT_TRUE(levels) << error;
+    auto earlier = ParseLevelFeed(kGoodFeed, error);
+    ASSERT_TRUE(earlier) << error;
+
+    PreferenceStore whole, sliced;
+    for (PreferenceStore* p : {&whole, &sliced}) StoreLevelFeed(*p, *earlier);
+    StoreLevelFeed(whole, *levels);
+    LevelFeedWriter writer(*levels);
+    size_t steps = 0;
+    while (!writer.Step(sliced, 500)) {
+        ++steps;
+        // Until every level is written the count is the earlier feed's; then the removals.
+        EXPECT_EQ(sliced.GetInt("levelcount"), writer.Removing() ? 40 : 2);
+        ASSERT_LT(steps, 100u);
+    }
+    EXPECT_GE(steps, 12u);  // 40 levels of 204 keys, whole levels while under 500 a step
+    EXPECT_EQ(Entries(sliced), Entries(whole));
 }
 
 // Each bad feed names its first fault and leaves the stored feed exactly as it was.
@@ -203,6 +291,32 @@ TEST(LevelInfoFetcher, FetchesTheLevelServersApiOnceAndStoresTheAnswer) {
     w.Frame();
     EXPECT_EQ(w.prefs.GetInt("levelcount"), 2);
     EXPECT_EQ(w.prefs.GetString("level0id"), "Start");
+}
+
+TEST(LevelInfoFetcher, ALargeFeedIsStoredAFewThousandKeysAStepNeverInOneFrame) {
+    LogCapture quiet;
+    // 200 levels of 100 board cells: 40,800 keys (the largest legal feed has some 93,000).
+    const std::string big = BoardFeed(200, 100);
+    FetchWorld w;
+    w.Fetcher();
+    w.Frame();
+    w.http.Answer(0, FakeHttp::Body(big));
+    size_t before = w.prefs.Size(), mostInAFrame = 0;
+    int frames = 0;
+    while (w.prefs.GetInt("levelcount") != 200 && frames < 2000) {
+        w.Frame();
+        ++frames;
+        mostInAFrame = std::max(mostInAFrame, w.prefs.Size() - before);
+        before = w.prefs.Size();
+    }
+    ASSERT_EQ(w.prefs.GetInt("levelcount"), 200);
+    EXPECT_LE(mostInAFrame, LevelInfoFetcher::kKeysPerStep + 204);
+    // At most kKeysPerSecond keys a second of game time.
+    EXPECT_GE(w.engine.Time().time, 40'800 / LevelInfoFetcher::kKeysPerSecond - 1);
+    PreferenceStore whole;
+    std::string error;
+    StoreLevelFeed(whole, *ParseLevelFeed(big, error));
+    EXPECT_EQ(Entries(w.prefs), Entries(whole));
 }
 
 TEST(LevelInfoFetcher, AFailedDownloadLogsOneErrorLineAndKeepsTheStoredFeed) {

@@ -4,6 +4,7 @@
 
 #include "OnlineFakes.h"
 #include "platform/Clock.h"
+#include "platform/PeerText.h"
 #include "platform/Settings.h"
 #include "services/CrashReporter.h"
 #include "support/LogCapture.h"
@@ -68,7 +69,7 @@ TEST(CrashReporter, EveryServerMessageGetsOneIdentification) {
     EXPECT_EQ(w.prefs.GetString("LastReportTime"), WallClock::LocalText(1'700'000'000));
 }
 
-TEST(CrashReporter, AReportIsSentOnceAndForgottenOnlyWhenTheSendCompleted) {
+TEST(CrashReporter, AReportIsSentOnceARunAndForgottenOnlyWhenTheServerAcknowledgesIt) {
     CrashWorld w;
     auto& first = w.Run();
     w.Frames(3);
@@ -80,22 +81,56 @@ TEST(CrashReporter, AReportIsSentOnceAndForgottenOnlyWhenTheSendCompleted) {
               "Crash Occured with time:2026-01-02 03:04:05\nWith Text:SIGSEGV\n#0 Crash()\n#1 main");
     EXPECT_EQ(first.sent[1], "Crash Occured with time:2026-01-03 10:00:00\nWith Text:SIGABRT");
     EXPECT_EQ(w.prefs.GetString("LastReportTime"), "2026-01-03 10:00:00");
+    // Written to the socket is not stored by the server (one that never reads takes all).
     first.Written(0, true);
-    first.Written(1, false);  // the connection ended before the second went out
+    first.Written(1, true);
+    EXPECT_TRUE(w.store.marked.empty());
+    // The acknowledgement names the report by its time; an unknown one changes nothing.
+    first.Message("Crash report stored with time:1999-01-01 00:00:00");
+    first.Message("Crash report stored with time:2026-01-02 03:04:05");
     EXPECT_EQ(w.store.marked, std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(first.sent.size(), 4u);  // each acknowledgement was answered too
     w.Frames(3);
-    EXPECT_EQ(first.sent.size(), 2u);
+    EXPECT_EQ(first.sent.size(), 4u);
 
-    // The next run sends only what did not arrive, and a completion that comes after the run
-    // ended marks nothing.
+    // The next run sends only what the server did not acknowledge, and an acknowledgement on
+    // a connection that has gone marks nothing.
     auto& second = w.Run();
     second.Open();
     w.Frames(2);
     ASSERT_EQ(second.sent.size(), 1u);
     EXPECT_EQ(second.sent[0], "Crash Occured with time:2026-01-03 10:00:00\nWith Text:SIGABRT");
     w.Run();
-    second.Written(0, true);
+    second.Message("Crash report stored with time:2026-01-03 10:00:00");
     EXPECT_EQ(w.store.marked.size(), 1u);
+}
+
+TEST(CrashReporter, AReportGoesAsValidTextCutBetweenCharacters) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string sent;  // after "With Text:"
+    };
+    const std::string e = "\xC3\xA9";  // one character, two bytes
+    const std::string r = "\xEF\xBF\xBD";  // the replacement character
+    const Case cases[] = {
+        {"valid text with several lines", "a\n" + e + "\n\xF0\x9F\x9A\x80", "a\n" + e + "\n\xF0\x9F\x9A\x80"},
+        {"bytes that are not UTF-8", "x\xff\xfey", "x" + r + r + "y"},
+        {"a character cut short", "ab\xC3", "ab" + r},
+        {"a surrogate and an overlong form", "\xED\xA0\x80|\xC0\xAF", r + r + r + "|" + r + r},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CrashReporter::Message("T", c.text), "Crash Occured with time:T\nWith Text:" + c.sent);
+    }
+    // A report of 64 KiB of two-byte characters is cut between two of them.
+    std::string big;
+    while (big.size() < 70 * 1024) big += e;
+    std::string sent = CrashReporter::Message("T", "x" + big);
+    EXPECT_LE(sent.size(), 65u * 1024);
+    EXPECT_GT(sent.size(), 64u * 1024);
+    EXPECT_EQ(ValidUtf8(sent, sent.size()), sent);
+    EXPECT_EQ(sent.back(), e.back());
 }
 
 }  // namespace

@@ -35,6 +35,12 @@ public:
         return tasks.size();
     }
 
+    // Tasks waiting now.
+    size_t Queued() const {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        return state_->tasks.size();
+    }
+
     // Waits until a task is queued (without running it).
     bool WaitForTask(std::chrono::milliseconds timeout) { return WaitQueued(1, timeout); }
 

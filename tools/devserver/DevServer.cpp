@@ -37,6 +37,9 @@ using tcp = net::ip::tcp;
 using evolve::Log;
 
 constexpr const char* kCrashPrefix = "Crash Occured with time:";
+constexpr const char* kCrashTextMark = "\nWith Text:";
+// Sent once a report is on disk; the game forgets a report only when it hears this.
+constexpr const char* kStoredPrefix = "Crash report stored with time:";
 constexpr size_t kMaxClientMessage = 1 << 20;
 constexpr auto kIdleTimeout = std::chrono::seconds(30);
 
@@ -56,6 +59,11 @@ const std::map<std::string, std::string> kModes = {
     {"binary", "promotion: the message as a binary frame"},
     {"oversized", "promotion: a 100 KiB text message"},
     {"ws-silent", "promotion: accepts and sends nothing"},
+    {"ws-deaf", "promotion: sends the message, then never reads (crash reports stay unread)"},
+    {"ws-no-ack", "promotion: stores crash reports without acknowledging them"},
+    {"ws-burst", "promotion: 300 messages at once after the first, then reads"},
+    {"ws-flood", "promotion: pushes tiny messages without pause, and reads"},
+    {"ws-flood-deaf", "promotion: pushes tiny messages without pause, and never reads"},
     {"ws-close", "promotion: closes right after the handshake"},
     {"html-picture", "promotion: the picture is an HTML page"},
     {"missing-picture", "promotion: the picture is a 404"},
@@ -361,7 +369,7 @@ std::string PromotionText(const Config& cfg) {
     return text;
 }
 
-void StoreCrashReport(const Config& cfg, const std::string& text) {
+bool StoreCrashReport(const Config& cfg, const std::string& text) {
     static std::atomic<int> counter{0};
     std::error_code ec;
     fs::create_directories(cfg.crashDir, ec);
@@ -378,39 +386,82 @@ void StoreCrashReport(const Config& cfg, const std::string& text) {
         out << text;
         if (!out.flush()) {
             Log::Error("devserver: cannot write " + part.string());
-            return;
+            return false;
         }
     }
     fs::rename(part, file, ec);
-    if (ec)
+    if (ec) {
         Log::Error("devserver: cannot store the crash report " + file.string());
-    else
-        Log::Info("devserver: crash report stored in " + file.string());
+        return false;
+    }
+    Log::Info("devserver: crash report stored in " + file.string());
+    return true;
+}
+
+// The report's time, between the prefix and the line feed of "\nWith Text:".
+std::string CrashTime(const std::string& text) {
+    size_t start = std::string_view(kCrashPrefix).size();
+    size_t end = text.find(kCrashTextMark, start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+using WsStream = websocket::stream<beast::tcp_stream>;
+
+// Tiny messages for ever, as fast as the peer takes them (or the socket buffers them), until
+// the peer goes.
+awaitable<void> Flood(std::shared_ptr<WsStream> ws) {
+    const std::string text = "flood";
+    ws->text(true);
+    try {
+        while (true) co_await ws->async_write(net::buffer(text), use_awaitable);
+    } catch (const std::exception&) {
+    }
 }
 
 awaitable<void> StreamSession(beast::tcp_stream stream, http::request<http::string_body> req,
                               const Config& cfg) {
-    websocket::stream<beast::tcp_stream> ws(std::move(stream));
-    ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-    ws.read_message_max(kMaxClientMessage);
-    co_await ws.async_accept(req, use_awaitable);
+    // Shared with the flood's writer, which may outlive this reader by a moment.
+    auto ws = std::make_shared<WsStream>(std::move(stream));
+    ws->set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    ws->read_message_max(kMaxClientMessage);
+    co_await ws->async_accept(req, use_awaitable);
     Log::Info("devserver: promotion client connected");
     if (cfg.Mode("ws-close")) {
-        co_await ws.async_close(websocket::close_code::going_away, use_awaitable);
+        co_await ws->async_close(websocket::close_code::going_away, use_awaitable);
         co_return;
     }
     if (!cfg.Mode("ws-silent")) {
         std::string text = PromotionText(cfg);
-        ws.binary(cfg.Mode("binary"));
-        co_await ws.async_write(net::buffer(text), use_awaitable);
+        ws->binary(cfg.Mode("binary"));
+        co_await ws->async_write(net::buffer(text), use_awaitable);
     }
+    if (cfg.Mode("ws-burst")) {
+        ws->text(true);
+        for (int i = 0; i < 300; ++i)
+            co_await ws->async_write(net::buffer("burst " + std::to_string(i)), use_awaitable);
+    }
+    const bool flood = cfg.Mode("ws-flood") || cfg.Mode("ws-flood-deaf");
+    if (cfg.Mode("ws-deaf") || cfg.Mode("ws-flood-deaf")) {
+        if (flood) co_await Flood(ws);
+        co_await HoldOpen(ws->next_layer());
+        co_return;
+    }
+    // While the flood writes, this loop only reads: one write at a time on a stream.
+    if (flood) {
+        Log::Info("devserver: flooding the promotion client");
+        net::co_spawn(co_await net::this_coro::executor, Flood(ws), net::detached);
+    }
+    const bool acknowledge = !flood && !cfg.Mode("ws-no-ack");
     beast::flat_buffer buffer;
     while (true) {
         buffer.clear();
-        co_await ws.async_read(buffer, use_awaitable);
+        co_await ws->async_read(buffer, use_awaitable);
         std::string text = beast::buffers_to_string(buffer.data());
-        Log::Info("devserver: client said: " + Log::Sanitize(text, 200));
-        if (text.rfind(kCrashPrefix, 0) == 0) StoreCrashReport(cfg, text);
+        if (!flood) Log::Info("devserver: client said: " + Log::Sanitize(text, 200));
+        if (text.rfind(kCrashPrefix, 0) != 0) continue;
+        if (!StoreCrashReport(cfg, text) || !acknowledge) continue;
+        ws->text(true);
+        co_await ws->async_write(net::buffer(kStoredPrefix + CrashTime(text)), use_awaitable);
     }
 }
 

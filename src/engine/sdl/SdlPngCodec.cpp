@@ -70,6 +70,26 @@ bool ChunksFit(std::string_view png, std::string& error) {
 
 }  // namespace
 
+namespace {
+
+// Decodes with the given reader and takes the pixels; `kind` names the format in errors.
+bool Load(SDL_RWops* rw, SDL_Surface* (*reader)(SDL_RWops*), const char* kind, Picture& out,
+          std::string& error) {
+    SDL_Surface* loaded = reader(rw);
+    SDL_RWclose(rw);
+    if (!loaded) {
+        error = std::string(kind) + " does not decode: " + SDL_GetError();
+        return false;
+    }
+    if (!TakeRgba(loaded, out.width, out.height, out.rgba, error)) {
+        error = std::string(kind) + " does not convert: " + error;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool SdlPngCodec::Decode(std::string_view png, Picture& out, std::string& error) const {
     SDL_RWops* rw = SDL_RWFromConstMem(png.data(), int(png.size()));
     if (!rw) {
@@ -83,17 +103,7 @@ bool SdlPngCodec::Decode(std::string_view png, Picture& out, std::string& error)
             error = "JPEG is cut short, has segments past its end or too many scans";
             return false;
         }
-        SDL_Surface* loaded = SdlImage().LoadJPG_RW(rw);
-        SDL_RWclose(rw);
-        if (!loaded) {
-            error = std::string("JPEG does not decode: ") + SDL_GetError();
-            return false;
-        }
-        if (!TakeRgba(loaded, out.width, out.height, out.rgba, error)) {
-            error = "JPEG does not convert: " + error;
-            return false;
-        }
-        return true;
+        return Load(rw, SdlImage().LoadJPG_RW, "JPEG", out, error);
     }
     if (!SdlImage().isPNG(rw)) {
         SDL_RWclose(rw);
@@ -104,17 +114,7 @@ bool SdlPngCodec::Decode(std::string_view png, Picture& out, std::string& error)
         SDL_RWclose(rw);
         return false;
     }
-    SDL_Surface* loaded = SdlImage().LoadPNG_RW(rw);
-    SDL_RWclose(rw);
-    if (!loaded) {
-        error = std::string("PNG does not decode: ") + SDL_GetError();
-        return false;
-    }
-    if (!TakeRgba(loaded, out.width, out.height, out.rgba, error)) {
-        error = "PNG does not convert: " + error;
-        return false;
-    }
-    return true;
+    return Load(rw, SdlImage().LoadPNG_RW, "PNG", out, error);
 }
 
 bool SdlPngCodec::Encode(const Picture& picture, std::string& png, std::string& error) const {
