@@ -1,7 +1,6 @@
 // Evolve in the browser: the page's query (as command-line options) -> the same engine, front
 // end, services and scenes as main.cpp; the frames come from the browser's animation callback
 // through the desktop's own Runner::Frame.
-#include <CLI/CLI.hpp>
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -11,6 +10,7 @@
 #include <memory>
 #include <random>
 
+#include "OptionChecks.h"
 #include "engine/Art.h"
 #include "engine/Engine.h"
 #include "engine/Runner.h"
@@ -175,16 +175,6 @@ const char* OnBeforeUnload(int, const void*, void*) {
     return nullptr;  // no question to the player
 }
 
-CLI::Validator NumberIn(double lo, double hi, const std::string& what) {
-    return CLI::Validator(
-        [lo, hi, what](std::string& text) -> std::string {
-            if (ParseNumberIn(text, lo, hi)) return "";
-            return "'" + Log::Sanitize(text, 64) + "' is not " + what + " from " +
-                   RangeText(lo, hi);
-        },
-        "NUMBER in " + RangeText(lo, hi));
-}
-
 }  // namespace
 }  // namespace evolve
 
@@ -246,14 +236,7 @@ int main(int argc, char** argv) {
                    "Seconds per frame, whatever the real time (default: real time)")
         ->check(NumberIn(0.0001, 1.0, "a frame time in seconds"));
     app.add_option("--script", scriptPath, "Run an automation script (a file the page fetched)");
-    app.add_option("--seed", seedText, "Seed of the random generator")
-        ->check(CLI::Validator(
-            [](std::string& text) -> std::string {
-                if (ParseSeed(text)) return "";
-                return "'" + Log::Sanitize(text, 64) +
-                       "' is not a seed: a seed is a whole number from 0 to 18446744073709551615";
-            },
-            "N in 0 to 18446744073709551615"));
+    app.add_option("--seed", seedText, "Seed of the random generator")->check(SeedCheck());
     app.add_option("--level-server", g.cfg.levelServer, "Puzzle level server HOST[:PORT]");
     app.add_option("--promo-server", g.cfg.promoServer, "Promotion server HOST[:PORT]");
     app.add_option("--image-base", g.cfg.imageBase, "Base address of promoted pictures");
