@@ -87,6 +87,8 @@ target_link_options(evolve PRIVATE
   -sEXPORTED_RUNTIME_METHODS=FS,IDBFS,callMain,UTF8ToString,stringToUTF8,lengthBytesUTF8,addRunDependency,removeRunDependency
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free
   --js-library ${CMAKE_SOURCE_DIR}/src/platform/web/library.js
+  # Crash reports name the game's functions in their backtraces (the desktop's -rdynamic).
+  --profiling-funcs
   -lidbfs.js
   --preload-file ${WEB_PACK}/fonts@/fonts
   $<$<CONFIG:Release>:-O2>

@@ -215,6 +215,21 @@ EMSCRIPTEN_KEEPALIVE char* evolve_snapshot() {
     return strdup(evolve::Snapshot(*evolve::gGame->engine).c_str());
 }
 
+// Speed in the page: the mean milliseconds of a logic frame (Engine::RunFrame at 1/60 s) and of
+// drawing the frame into the canvas, over `frames` of each, on the game as it stands.
+EMSCRIPTEN_KEEPALIVE double evolve_bench(int frames, int draw) {
+    if (!evolve::gGame || evolve::gGame->finished || frames <= 0) return -1;
+    evolve::Game& g = *evolve::gGame;
+    const double start = emscripten_get_now();
+    for (int i = 0; i < frames; ++i) {
+        if (draw)
+            g.frontend->Render(*g.engine);
+        else
+            g.engine->RunFrame(1.0 / 60.0);
+    }
+    return (emscripten_get_now() - start) / frames;
+}
+
 }  // extern "C"
 
 int main(int argc, char** argv) {

@@ -163,6 +163,12 @@
     return take(Module._evolve_snapshot());
   };
   api.dump = async () => { await api.ready(); return take(Module._evolve_snapshot()); };
+  // Mean milliseconds of a logic frame and of drawing one, over n frames each (the game goes
+  // on from where it is: logic frames advance it).
+  api.bench = async (n = 300) => {
+    await api.ready();
+    return { logicMs: Module._evolve_bench(n, 0), drawMs: Module._evolve_bench(n, 1) };
+  };
   // The PNG of a file the game wrote (a `screenshot NAME` line), as base64.
   api.file = (path) => {
     const bytes = FS.readFile(path);
