@@ -42,6 +42,7 @@ namespace {
 // made while one runs is written right after it. A refused or full store says so once.
 EM_JS(void, evolve_store_sync, (), {
     const s = Module.evolveStore || (Module.evolveStore = { busy: false, again: false });
+    if (Module.evolveStoreBlocked) return;  // the save could not be read: never overwrite it
     if (s.busy) { s.again = true; return; }
     s.busy = true;
     FS.syncfs(false, (err) => {

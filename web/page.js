@@ -81,9 +81,12 @@
         Module.addRunDependency("save");
         FS.syncfs(true, (err) => {
           if (err) {
+            // Nothing is written back this run: a write of the empty folder would replace
+            // the save that could not be read.
+            Module.evolveStoreBlocked = true;
             api.storeError = String(err.message || err.name || err);
             console.error("evolve: store: the browser's storage refused the save (" + api.storeError +
-                          "); this tab plays without keeping progress");
+                          "); this tab plays without keeping progress, and the stored save is left as it was");
           }
           Module.removeRunDependency("save");
         });
@@ -114,7 +117,7 @@
       evolveCrashed: (kind, file) => {
         api.state = "crashed";
         api.crash = file;
-        FS.syncfs(false, () => {});
+        if (!Module.evolveStoreBlocked) FS.syncfs(false, () => {});
         say("Evolve stopped (" + kind + "). Reload the page to go on; a report will be sent.");
       },
     };
