@@ -155,10 +155,16 @@ void Tick() {
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
     Game& g = *gGame;
     if (g.finished) return EM_FALSE;
+    // Through the window's own once-per-change rule: the browser's blur and focus reach the
+    // game through SDL as well, and each change must arrive once.
     const bool hidden = e->hidden != 0;
-    if (hidden) g.engine->QueueFocus(false);
-    g.engine->QueuePause(hidden);
-    if (!hidden) g.engine->QueueFocus(true);
+    if (hidden) {
+        g.sdl->SetFocused(*g.engine, false);
+        g.sdl->SetMinimized(*g.engine, true);
+    } else {
+        g.sdl->SetMinimized(*g.engine, false);
+        g.sdl->SetFocused(*g.engine, true);
+    }
     if (hidden) {
         Tick();
         g.prefs->Save();
