@@ -88,9 +88,15 @@ struct SdlFrontend::Impl {
             h = usable.h - 40;
             w = h * options.width / options.height;
         }
-        window =
-            SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             w, h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+#ifdef __EMSCRIPTEN__
+        // The page scales the canvas; resizable or high-DPI, SDL would size the canvas's pixels
+        // to the browser window (and draw up to nine times as many of them on a phone).
+        const Uint32 flags = 0;
+#else
+        const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
+        window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, w, h, flags);
         if (!window) {
             error = std::string("cannot open a window (") + SDL_GetError() +
                     "); run with --headless to play without one";

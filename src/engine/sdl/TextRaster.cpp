@@ -81,7 +81,7 @@ struct TextRaster::Impl {
         if (regularFile.empty()) Log::Error("Text: no DejaVu Sans font found; texts stay blank");
         emojiFile = FindFontFile("Noto Color Emoji", false);
         if (!emojiFile.empty()) emojiFont = TTF_OpenFont(emojiFile.c_str(), kEmojiPointSize);
-        if (!emojiFont) Log::Warn("Text: no Noto Color Emoji font; emoji are drawn as shapes");
+        if (!emojiFont) Log::Warn("Text: no Noto Color Emoji font; emoji draw nothing");
     }
 
     ~Impl() {
@@ -151,11 +151,14 @@ struct TextRaster::Impl {
             if (IsEmojiJoiner(cp)) {
                 emoji = lastEmoji;
             } else if (cp >= 0x1F000 && cp <= 0x1FAFF) {
-                emoji = emojiFont != nullptr;
+                // Without the emoji font (the browser's page) the run draws nothing, rather
+                // than the text font's empty boxes.
+                emoji = true;
             } else if ((cp >= 0x2300 && cp <= 0x27BF) || (cp >= 0x2B00 && cp <= 0x2BFF)) {
-                // Symbols the text font draws itself stay text; the rest go to the emoji font.
-                emoji = emojiFont && (!font || !TTF_GlyphIsProvided32(font, cp)) &&
-                        TTF_GlyphIsProvided32(emojiFont, cp);
+                // Symbols the text font draws itself stay text; the rest go to the emoji font
+                // (or, without it, draw nothing).
+                emoji = (!font || !TTF_GlyphIsProvided32(font, cp)) &&
+                        (!emojiFont || TTF_GlyphIsProvided32(emojiFont, cp));
             } else {
                 emoji = false;
             }
