@@ -93,3 +93,11 @@ target_link_options(evolve PRIVATE
   --preload-file ${WEB_PACK}/fonts@/fonts
   $<$<CONFIG:Release>:-O2>
   ${EVOLVE_WEB_LINK_FLAGS})
+
+# The logic frame of the native benchmark, as a page-less program for a side-by-side figure
+# (docs/web.md): node or a page that loads evolve-frame-compare.js.
+add_executable(evolve-frame-compare bench/side/FrameSideBySide.cpp)
+target_link_libraries(evolve-frame-compare PRIVATE evolve_game)
+set_target_properties(evolve-frame-compare PROPERTIES SUFFIX ".js")
+target_link_options(evolve-frame-compare PRIVATE -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web,node
+                    $<$<CONFIG:Release>:-O2>)
