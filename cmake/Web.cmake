@@ -34,10 +34,15 @@ evolve_web_library(WEB_FREETYPE freetype)
 evolve_web_library(WEB_PNG png16)
 evolve_web_library(WEB_Z z)
 # JPEG is optional: SDL_image reads it where the libraries were built with it.
-set(WEB_JPEG "")
-if(EXISTS ${EVOLVE_WEB_DEPS}/lib/libjpeg.a)
-  set(WEB_JPEG ${EVOLVE_WEB_DEPS}/lib/libjpeg.a)
-endif()
+# Optional: SDL_image reads JPEG, and SDL_ttf shapes with HarfBuzz (as Debian's desktop
+# libraries do), where the libraries were built with them.
+foreach(optional jpeg harfbuzz)
+  string(TOUPPER ${optional} upper)
+  set(WEB_${upper} "")
+  if(EXISTS ${EVOLVE_WEB_DEPS}/lib/lib${optional}.a)
+    set(WEB_${upper} ${EVOLVE_WEB_DEPS}/lib/lib${optional}.a)
+  endif()
+endforeach()
 
 # Exceptions are part of the game's error handling (json, notifications): wasm's own.
 add_compile_options(-fwasm-exceptions)
@@ -62,7 +67,7 @@ list(FILTER SDL_SOURCES EXCLUDE REGEX "src/engine/sdl/FontFinder\\.cpp$")
 add_library(evolve_sdl STATIC ${SDL_SOURCES} src/platform/web/sdl/WebFontFinder.cpp)
 target_include_directories(evolve_sdl SYSTEM PRIVATE ${EVOLVE_WEB_DEPS}/include/SDL2)
 # In the order the archives need each other.
-target_link_libraries(evolve_sdl PUBLIC evolve_core ${WEB_SDL2_TTF} ${WEB_FREETYPE}
+target_link_libraries(evolve_sdl PUBLIC evolve_core ${WEB_SDL2_TTF} ${WEB_HARFBUZZ} ${WEB_FREETYPE}
                       ${WEB_SDL2_IMAGE} ${WEB_PNG} ${WEB_JPEG} ${WEB_Z} ${WEB_SDL2_MIXER}
                       ${WEB_SDL2})
 
