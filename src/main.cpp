@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "OptionChecks.h"
 #include "engine/Art.h"
 #include "engine/Engine.h"
 #include "platform/InstanceLock.h"
@@ -61,18 +62,6 @@ int ListReminders(const std::string& dataDir) {
     return 0;
 }
 
-// A number option is refused whole (NaN, infinities, beyond the range) rather than clamped or
-// left to run for ever; CLI11 puts the option's name in front of the message.
-CLI::Validator NumberIn(double lo, double hi, const std::string& what) {
-    return CLI::Validator(
-        [lo, hi, what](std::string& text) -> std::string {
-            if (evolve::ParseNumberIn(text, lo, hi)) return "";
-            return "'" + evolve::Log::Sanitize(text, 64) + "' is not " + what + " from " +
-                   evolve::RangeText(lo, hi);
-        },
-        "NUMBER in " + evolve::RangeText(lo, hi));
-}
-
 }  // namespace
 
 // Exit statuses (also in --help and the README).
@@ -116,14 +105,7 @@ int main(int argc, char** argv) {
         ->check(NumberIn(0.0001, 1.0, "a frame time in seconds"));
     app.add_option("--script", scriptPath, "Run an automation script, then quit")
         ->check(CLI::ExistingFile);
-    app.add_option("--seed", seedText, "Seed of the random generator")
-        ->check(CLI::Validator(
-            [](std::string& text) -> std::string {
-                if (ParseSeed(text)) return "";
-                return "'" + Log::Sanitize(text, 64) +
-                       "' is not a seed: a seed is a whole number from 0 to 18446744073709551615";
-            },
-            "N in 0 to 18446744073709551615"));
+    app.add_option("--seed", seedText, "Seed of the random generator")->check(SeedCheck());
     // The services' addresses and the links: build values, then the settings file, then these.
     Settings fromCommandLine;
     std::vector<std::pair<const SettingKey*, CLI::Option*>> settingOptions;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/Log.h"
+#include "platform/NumberText.h"
 #include "platform/SharedLibrary.h"
 
 namespace evolve {
@@ -54,15 +55,6 @@ const CurlApi& Curl() {
         api.global_init(CURL_GLOBAL_DEFAULT);
         api.loaded = true;
     });
-}
-
-std::string SecondsText(long ms) {
-    char buf[32];
-    if (ms % 1000 == 0)
-        std::snprintf(buf, sizeof buf, "%ld s", ms / 1000);
-    else
-        std::snprintf(buf, sizeof buf, "%.1f s", double(ms) / 1000.0);
-    return buf;
 }
 
 struct Transfer {

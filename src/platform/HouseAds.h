@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Ads.h"
+#include "platform/Threads.h"
 
 namespace evolve {
 

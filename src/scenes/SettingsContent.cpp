@@ -78,6 +78,9 @@ void BuildSettingsContent(Engine& engine, MainSceneContext& ctx) {
                             Call(holder, &SettingsMenu::OnSoundClick));
     menu->musicBtn = Toggle(engine, window, "MusicBtn", 305, sprites::kMusicOn, "Music",
                             Call(holder, &SettingsMenu::OnMusicClick));
+    if (const Settings* cfg = engine.Service<Settings>(); cfg && !cfg->remindersNote.empty())
+        ui::Text(engine, window, "RemindersNote", {{0.5f, 0}, {0, 395}, {420, 40}},
+                 cfg->remindersNote, 18, kCaption);
     SceneObject* privacy =
         ui::Button(engine, window, "PrivacyLink", {{0.5f, 1}, {0, -150}, {320, 70}}, "button",
                    "Privacy policy", Call(holder, &SettingsMenu::OnPrivacyClicked), kLink, 26);

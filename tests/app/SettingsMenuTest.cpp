@@ -199,6 +199,20 @@ TEST(SettingsMenuTest, ALinkThatIsNotHttpOpensNothingAndLogsOneLine) {
     }
 }
 
+// The browser says in the settings what a closed tab cannot do; the desktop has nothing to say.
+TEST(SettingsMenuTest, ThePlatformsRemindersNoteShowsInThePanelOnlyWhereItHasOne) {
+    SettingsWorld desktop;
+    desktop.Open();
+    EXPECT_FALSE(desktop.Find("RemindersNote"));
+    Settings page;
+    page.remindersNote = "Reminders show only while this tab is open";
+    SettingsWorld browser(page);
+    browser.Open();
+    SceneObject* note = browser.Find("RemindersNote");
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->GetComponent<Text>()->GetText(), "Reminders show only while this tab is open");
+}
+
 TEST(SettingsMenuTest, TheGearOpensAModalPanelAndItsCloseButtonShutsIt) {
     SettingsWorld w;
     w.Open();

@@ -39,6 +39,14 @@ WindowRenderer ChooseWindowRenderer(bool gpuPresent, const char* renderDriverHin
     return gpuPresent ? WindowRenderer::Accelerated : WindowRenderer::Software;
 }
 
+// SDL's timers run on a thread of their own, which the browser build has not (nothing of ours
+// uses them there).
+#ifdef __EMSCRIPTEN__
+constexpr Uint32 kWindowSystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+#else
+constexpr Uint32 kWindowSystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER;
+#endif
+
 struct SdlFrontend::Impl {
     SdlOptions options;
     bool videoStarted = false;
@@ -59,14 +67,14 @@ struct SdlFrontend::Impl {
         if (renderer) SDL_DestroyRenderer(renderer);
         bool hadWindow = window != nullptr;
         if (window) SDL_DestroyWindow(window);
-        if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
+        if (videoStarted) SDL_QuitSubSystem(kWindowSystems);
         // The window's process owns SDL: release what SDL keeps process-wide (its D-Bus link).
         if (hadWindow) SDL_Quit();
     }
 
     bool OpenWindow(std::string& error) {
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+        if (SDL_InitSubSystem(kWindowSystems) != 0) {
             error = std::string("cannot open a window (") + SDL_GetError() +
                     "); run with --headless to play without one";
             return false;
@@ -80,9 +88,15 @@ struct SdlFrontend::Impl {
             h = usable.h - 40;
             w = h * options.width / options.height;
         }
-        window =
-            SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             w, h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+#ifdef __EMSCRIPTEN__
+        // The page scales the canvas; resizable or high-DPI, SDL would size the canvas's pixels
+        // to the browser window (and draw up to nine times as many of them on a phone).
+        const Uint32 flags = 0;
+#else
+        const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
+        window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, w, h, flags);
         if (!window) {
             error = std::string("cannot open a window (") + SDL_GetError() +
                     "); run with --headless to play without one";
@@ -244,6 +258,14 @@ void SdlFrontend::PumpEvents(Engine& engine) {
 
 void SdlFrontend::Render(Engine& engine) {
     if (!impl_->window) return;
+#ifdef __EMSCRIPTEN__
+    // The browser's animation callback paces the frames (and stops while the tab is hidden);
+    // a delay here would only spin.
+    if (impl_->minimized) return;
+    impl_->painter->Draw(engine);
+    SDL_RenderPresent(impl_->renderer);
+    return;
+#endif
     if (impl_->minimized) {
         SDL_Delay(16);  // nothing to show; do not spin
         return;
@@ -311,6 +333,14 @@ bool SdlFrontend::SpritePng(const Engine& engine, const std::string& sprite, int
     if (out) SDL_RWclose(out);
     SDL_FreeSurface(surface);
     return ok;
+}
+
+void SdlFrontend::SetFocused(Engine& engine, bool focused) {
+    impl_->SetFocus(engine, focused);
+}
+
+void SdlFrontend::SetMinimized(Engine& engine, bool minimized) {
+    impl_->SetMinimized(engine, minimized);
 }
 
 bool SdlFrontend::Windowed() const {

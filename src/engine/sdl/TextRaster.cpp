@@ -112,7 +112,7 @@ struct TextRaster::Impl {
         emojiFile = FindFontFile("Noto Color Emoji", false);
         if (!emojiFile.empty()) emojiFont = Ttf().OpenFont(emojiFile.c_str(), kEmojiPointSize);
         // The game's own texts need none: only a peer's text could hold an emoji.
-        if (!emojiFont) Log::Info("Text: no Noto Color Emoji font; any emoji goes to the text font");
+        if (!emojiFont) Log::Info("Text: no Noto Color Emoji font; emoji draw nothing");
     }
 
     ~Impl() {
@@ -183,11 +183,14 @@ struct TextRaster::Impl {
             if (IsEmojiJoiner(cp)) {
                 emoji = lastEmoji;
             } else if (cp >= 0x1F000 && cp <= 0x1FAFF) {
-                emoji = emojiFont != nullptr;
+                // Without the emoji font (the browser's page) the run draws nothing, rather
+                // than the text font's empty boxes.
+                emoji = true;
             } else if ((cp >= 0x2300 && cp <= 0x27BF) || (cp >= 0x2B00 && cp <= 0x2BFF)) {
-                // Symbols the text font draws itself stay text; the rest go to the emoji font.
-                emoji = emojiFont && (!font || !Ttf().GlyphIsProvided32(font, cp)) &&
-                        Ttf().GlyphIsProvided32(emojiFont, cp);
+                // Symbols the text font draws itself stay text; the rest go to the emoji font
+                // (or, without it, draw nothing).
+                emoji = (!font || !Ttf().GlyphIsProvided32(font, cp)) &&
+                        (!emojiFont || Ttf().GlyphIsProvided32(emojiFont, cp));
             } else {
                 emoji = false;
             }
