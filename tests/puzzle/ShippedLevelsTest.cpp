@@ -151,5 +151,34 @@ TEST(ShippedLevels, TheCameraFramesEveryBoardAndTheTrayKeepsThePiecesApart) {
     }
 }
 
+// What the player sees of each level: the drawn cells' outline sits in the middle of the
+// 540-pixel-wide view (odd rows shift half a column left, so boards built from column 0 lean
+// left when the camera stands on x = 0) and below the 112-pixel title bar with air to spare.
+TEST(ShippedLevels, EveryBoardIsDrawnInTheMiddleOfTheViewBelowTheTitleBar) {
+    std::string feed = ShippedFeed();
+    std::vector<Level> levels = Shipped();
+    ASSERT_EQ(levels.size(), 20u);
+    for (size_t i = 0; i < levels.size(); ++i) {
+        SCOPED_TRACE(levels[i].id);
+        PuzzleWorld w;
+        w.Store(feed, int(i));
+        w.Open();
+        Vec2 lo(1e9f), hi(-1e9f);
+        for (SceneObject* b : w.engine.FindAllByTag("empty")) {
+            auto* sr = b->GetComponent<SpriteRenderer>();
+            ASSERT_NE(sr, nullptr);
+            Vec2 half = sr->size * Vec2(b->LossyScale()) * 0.5f;
+            Vec2 a = w.engine.WorldToScreen(Vec3(Vec2(b->Position()) - half, 0));
+            Vec2 c = w.engine.WorldToScreen(Vec3(Vec2(b->Position()) + half, 0));
+            lo = glm::min(lo, glm::min(a, c));
+            hi = glm::max(hi, glm::max(a, c));
+        }
+        ASSERT_LT(lo.x, hi.x);
+        EXPECT_NEAR((lo.x + hi.x) * 0.5f, 270.0f, 1.0f) << lo.x << " .. " << hi.x;
+        EXPECT_GE(lo.y, 112.0f + 16.0f);  // screen y grows downwards
+        EXPECT_LE(hi.y, 960.0f);
+    }
+}
+
 }  // namespace
 }  // namespace evolve::test
