@@ -106,8 +106,8 @@ TEST(ShippedLevels, TheSolverRefusesABoardThatCannotBeCovered) {
     EXPECT_TRUE(SolvePuzzle(board, {Positions({{0, 0}, {2, 0}}), Positions({{7, 3}})}));
 }
 
-// Each level in the real scene: every cell on screen below the title bar, the pieces in the
-// tray clear of the board and of each other.
+// Each level in the real scene: every cell on screen below the title bar, the pieces inside the
+// tray's rim, clear of the board and of each other.
 TEST(ShippedLevels, TheCameraFramesEveryBoardAndTheTrayKeepsThePiecesApart) {
     std::string feed = ShippedFeed();
     std::vector<Level> levels = Shipped();
@@ -130,6 +130,10 @@ TEST(ShippedLevels, TheCameraFramesEveryBoardAndTheTrayKeepsThePiecesApart) {
         struct Box {
             Vec2 lo, hi;
         };
+        SceneObject* trayObject = w.Find("PieceTray");
+        ASSERT_NE(trayObject, nullptr);
+        const Vec2 trayHalf = trayObject->GetComponent<SpriteRenderer>()->size * 0.5f;
+        const Box tray{Vec2(trayObject->Position()) - trayHalf, Vec2(trayObject->Position()) + trayHalf};
         std::vector<Box> boxes;
         for (int j = 0; SceneObject* g = w.Find("piece" + std::to_string(j)); ++j) {
             Box box{Vec2(1e9f), Vec2(-1e9f)};
@@ -140,6 +144,9 @@ TEST(ShippedLevels, TheCameraFramesEveryBoardAndTheTrayKeepsThePiecesApart) {
                 box.hi = glm::max(box.hi, p + Vec2(halfW, halfH));
             }
             EXPECT_LT(box.hi.y, boardBottom) << g->Name();
+            EXPECT_TRUE(glm::all(glm::greaterThanEqual(box.lo, tray.lo)) &&
+                        glm::all(glm::lessThanEqual(box.hi, tray.hi)))
+                << g->Name() << " outside the tray";
             for (const Box& o : boxes) {
                 bool overlap = box.lo.x < o.hi.x && o.lo.x < box.hi.x && box.lo.y < o.hi.y &&
                                o.lo.y < box.hi.y;
