@@ -132,8 +132,9 @@ TEST(ShippedLevels, TheCameraFramesEveryBoardAndTheTrayKeepsThePiecesApart) {
         };
         SceneObject* trayObject = w.Find("PieceTray");
         ASSERT_NE(trayObject, nullptr);
+        const Vec2 trayMiddle(trayObject->Position());
         const Vec2 trayHalf = trayObject->GetComponent<SpriteRenderer>()->size * 0.5f;
-        const Box tray{Vec2(trayObject->Position()) - trayHalf, Vec2(trayObject->Position()) + trayHalf};
+        const Box tray{trayMiddle - trayHalf, trayMiddle + trayHalf};
         std::vector<Box> boxes;
         for (int j = 0; SceneObject* g = w.Find("piece" + std::to_string(j)); ++j) {
             Box box{Vec2(1e9f), Vec2(-1e9f)};
