@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -5,9 +6,11 @@
 #include "engine/Engine.h"
 #include "engine/Physics2D.h"
 #include "engine/SpriteRenderer.h"
+#include "platform/PreferenceStore.h"
 #include "puzzle/CanvasButtonHandler.h"
 #include "puzzle/GamePlayController.h"
 #include "puzzle/HexGrid.h"
+#include "puzzle/LevelFeed.h"
 #include "puzzle/LevelReader.h"
 #include "puzzle/PieceLift.h"
 #include "puzzle/PuzzleTags.h"
@@ -18,6 +21,7 @@
 #include "scenes/Scenes.h"
 #include "scenes/UiFactory.h"
 #include "scenes/art/GameArt.h"
+#include "state/PrefKeys.h"
 
 namespace evolve {
 
@@ -42,16 +46,34 @@ std::function<void()> Bind(CanvasButtonHandler* handler, void (CanvasButtonHandl
     };
 }
 
-void WorldBackdrop(Engine& engine) {
+// The middle of the level's drawn cells, where the camera stands. Odd rows shift half a column
+// left, so a board built from column 0 leans left of x = 0 (most shipped boards by 3.75 or 7.5
+// units); standing over the cells' own outline keeps every board in the middle of the view
+// without moving a cell, so the pieces still cover the cells they list from the world origin.
+float BoardMiddleX(const PreferenceStore& prefs) {
+    int32_t current = prefs.GetInt(keys::kCurrentLevel);
+    if (current < 0 || current >= prefs.GetInt(keys::kLevelCount)) return 0;
+    Level level = ReadStoredLevel(prefs, current);
+    const std::vector<indices>& cells = level.puzzleIndices.indices;
+    if (cells.empty()) return 0;
+    float lo = hex::X(cells.front().row, cells.front().column), hi = lo;
+    for (const indices& c : cells) {
+        lo = std::min(lo, hex::X(c.row, c.column));
+        hi = std::max(hi, hex::X(c.row, c.column));
+    }
+    return (lo + hi) * 0.5f;  // every cell is as wide, so the outline's middle is the centres'
+}
+
+void WorldBackdrop(Engine& engine, float cameraX) {
     SceneObject* bg = engine.CreateObject("PuzzleBackground");
-    bg->SetLocalPosition(Vec3(puzzleview::kCameraX, puzzleview::kCameraY, 5));
+    bg->SetLocalPosition(Vec3(cameraX, puzzleview::kCameraY, 5));
     auto* sr = bg->AddComponent<SpriteRenderer>();
     sr->sprite = sprites::kBgPuzzle;
     sr->size = Vec2(2 * puzzleview::kHalfWidth + 2, 2 * puzzleview::kOrthographicSize + 2);
     sr->sortingLayer = -100;
 
     SceneObject* tray = engine.CreateObject("PieceTray");
-    tray->SetLocalPosition(Vec3(0, puzzleview::kTrayCentreY, 4));
+    tray->SetLocalPosition(Vec3(cameraX, puzzleview::kTrayCentreY, 4));
     auto* ts = tray->AddComponent<SpriteRenderer>();
     ts->sprite = sprites::kTray;
     ts->size = Vec2(2 * puzzleview::kHalfWidth - 2, puzzleview::kTrayHeight);
@@ -138,11 +160,13 @@ void NoteWindow(Engine& engine, SceneObject* canvas, PuzzleNote* note, SceneObje
 void BuildPuzzleScene(Engine& engine) {
     SceneObject* cam = engine.CreateObject(names::kMainCamera);
     cam->SetTag(names::kMainCameraTag);
-    cam->SetLocalPosition(Vec3(puzzleview::kCameraX, puzzleview::kCameraY, -10));
+    // Placed before LevelReader lines the pieces up, since they step from the view's right edge.
+    const float cameraX = BoardMiddleX(engine.Prefs());
+    cam->SetLocalPosition(Vec3(cameraX, puzzleview::kCameraY, -10));
     auto* camera = cam->AddComponent<Camera>();
     camera->orthographicSize = puzzleview::kOrthographicSize;
     camera->background = Color{0.08f, 0.09f, 0.2f, 1};
-    WorldBackdrop(engine);
+    WorldBackdrop(engine, cameraX);
 
     engine.CreateObject(puzzletags::kBoardParent);
     SceneObject* boardCell = CellTemplate(engine, "baseHexBoard", sprites::kHexSlot, 0);

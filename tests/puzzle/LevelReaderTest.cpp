@@ -61,6 +61,33 @@ TEST(LevelReader, PieceGroupsLineUpBelowTheBoardBySteppingTheViewsRightEdge) {
     }
 }
 
+// The camera stands over the middle of the board's cells (not over column 0) before the pieces
+// line up, so they step from the edge of the view the player sees; with no level it stays at 0.
+TEST(LevelReader, TheCameraStandsOverTheBoardsMiddleAndThePiecesStepFromItsEdge) {
+    struct Case {
+        const char* name;
+        int current;
+        float cameraX;
+    } cases[] = {{"OddRowLeftOfColumnZero", 0, (-7.5f + 45) / 2}, {"NoSuchLevel", 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PuzzleWorld w;
+        w.Store("[" + OneLevel("1,0 2,3 0,1", {"0,0", "0,1", "1,0"}) + "]", c.current);
+        w.Open();
+        const Camera* cam = w.engine.MainCamera();
+        ASSERT_NE(cam, nullptr);
+        EXPECT_NEAR(cam->Object().Position().x, c.cameraX, 1e-4f);
+        EXPECT_NEAR(w.At("PuzzleBackground").x, c.cameraX, 1e-4f);
+        EXPECT_NEAR(w.At("PieceTray").x, c.cameraX, 1e-4f);
+        if (c.current != 0) continue;
+        const float r = cam->ViewportToWorld(Vec2(1, 1), w.engine.ScreenSize()).x;
+        EXPECT_NEAR(r, c.cameraX + 45, 1e-3f);
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(w.At("piece" + std::to_string(j)).x, float(j - 1) * r / 3, 1e-3f) << j;
+        EXPECT_NEAR(w.At("2,3").x, 45, 1e-4f);  // the cells keep their places
+    }
+}
+
 TEST(LevelReader, TheTitleIsTheIdAndTheLevelNumberedLikeTheCountIsTheFinalOne) {
     std::string feed = "[" + OneLevel("0,0", {"0,0"}, 1, "Meadow") + "," +
                        OneLevel("0,0", {"0,0"}, 2, "Summit") + "]";

@@ -106,8 +106,8 @@ TEST(ShippedLevels, TheSolverRefusesABoardThatCannotBeCovered) {
     EXPECT_TRUE(SolvePuzzle(board, {Positions({{0, 0}, {2, 0}}), Positions({{7, 3}})}));
 }
 
-// Each level in the real scene: every cell on screen below the title bar, the pieces in the
-// tray clear of the board and of each other.
+// Each level in the real scene: every cell on screen below the title bar, the pieces inside the
+// tray's rim, clear of the board and of each other.
 TEST(ShippedLevels, TheCameraFramesEveryBoardAndTheTrayKeepsThePiecesApart) {
     std::string feed = ShippedFeed();
     std::vector<Level> levels = Shipped();
@@ -130,6 +130,11 @@ TEST(ShippedLevels, TheCameraFramesEveryBoardAndTheTrayKeepsThePiecesApart) {
         struct Box {
             Vec2 lo, hi;
         };
+        SceneObject* trayObject = w.Find("PieceTray");
+        ASSERT_NE(trayObject, nullptr);
+        const Vec2 trayMiddle(trayObject->Position());
+        const Vec2 trayHalf = trayObject->GetComponent<SpriteRenderer>()->size * 0.5f;
+        const Box tray{trayMiddle - trayHalf, trayMiddle + trayHalf};
         std::vector<Box> boxes;
         for (int j = 0; SceneObject* g = w.Find("piece" + std::to_string(j)); ++j) {
             Box box{Vec2(1e9f), Vec2(-1e9f)};
@@ -140,6 +145,9 @@ TEST(ShippedLevels, TheCameraFramesEveryBoardAndTheTrayKeepsThePiecesApart) {
                 box.hi = glm::max(box.hi, p + Vec2(halfW, halfH));
             }
             EXPECT_LT(box.hi.y, boardBottom) << g->Name();
+            EXPECT_TRUE(glm::all(glm::greaterThanEqual(box.lo, tray.lo)) &&
+                        glm::all(glm::lessThanEqual(box.hi, tray.hi)))
+                << g->Name() << " outside the tray";
             for (const Box& o : boxes) {
                 bool overlap = box.lo.x < o.hi.x && o.lo.x < box.hi.x && box.lo.y < o.hi.y &&
                                o.lo.y < box.hi.y;
@@ -148,6 +156,35 @@ TEST(ShippedLevels, TheCameraFramesEveryBoardAndTheTrayKeepsThePiecesApart) {
             boxes.push_back(box);
         }
         EXPECT_EQ(boxes.size(), levels[i].piecesIndices.size());
+    }
+}
+
+// What the player sees of each level: the drawn cells' outline sits in the middle of the
+// 540-pixel-wide view (odd rows shift half a column left, so boards built from column 0 lean
+// left when the camera stands on x = 0) and below the 112-pixel title bar with air to spare.
+TEST(ShippedLevels, EveryBoardIsDrawnInTheMiddleOfTheViewBelowTheTitleBar) {
+    std::string feed = ShippedFeed();
+    std::vector<Level> levels = Shipped();
+    ASSERT_EQ(levels.size(), 20u);
+    for (size_t i = 0; i < levels.size(); ++i) {
+        SCOPED_TRACE(levels[i].id);
+        PuzzleWorld w;
+        w.Store(feed, int(i));
+        w.Open();
+        Vec2 lo(1e9f), hi(-1e9f);
+        for (SceneObject* b : w.engine.FindAllByTag("empty")) {
+            auto* sr = b->GetComponent<SpriteRenderer>();
+            ASSERT_NE(sr, nullptr);
+            Vec2 half = sr->size * Vec2(b->LossyScale()) * 0.5f;
+            Vec2 a = w.engine.WorldToScreen(Vec3(Vec2(b->Position()) - half, 0));
+            Vec2 c = w.engine.WorldToScreen(Vec3(Vec2(b->Position()) + half, 0));
+            lo = glm::min(lo, glm::min(a, c));
+            hi = glm::max(hi, glm::max(a, c));
+        }
+        ASSERT_LT(lo.x, hi.x);
+        EXPECT_NEAR((lo.x + hi.x) * 0.5f, 270.0f, 1.0f) << lo.x << " .. " << hi.x;
+        EXPECT_GE(lo.y, 112.0f + 16.0f);  // screen y grows downwards
+        EXPECT_LE(hi.y, 960.0f);
     }
 }
 
