@@ -148,6 +148,16 @@ bool Script::Parse(const std::string& text, std::string& error) {
     return true;
 }
 
+void Script::ClearFailure() {
+    failed_ = false;
+    error_.clear();
+    next_ = commands_.size();
+    gesture_ = Gesture{};
+    waitLeft_ = 0;
+    framesLeft_ = 0;
+    sleepUntil_.reset();
+}
+
 Script::Status Script::Fail(const Command& c, const std::string& why) {
     failed_ = true;
     error_ = "script line " + std::to_string(c.line) + " (" + c.name + "): " + why;
@@ -291,8 +301,11 @@ Script::Status Script::BeforeFrame(Engine& engine, Frontend& frontend, WallClock
         }
         if (sleepUntil_) {
             if (std::chrono::steady_clock::now() < *sleepUntil_) {
-                // Frames go on at about a person's pace, not flat out, while the network works.
+                // Frames go on at about a person's pace, not flat out, while the network works
+                // (the browser's animation callback paces its frames itself).
+#ifndef __EMSCRIPTEN__
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
+#endif
                 return Status::Running;
             }
             sleepUntil_.reset();

@@ -34,6 +34,8 @@ public:
     // Before each frame: runs commands until one needs frames. dt is the coming frame's time.
     Status BeforeFrame(Engine& engine, Frontend& frontend, WallClock& clock, double dt);
     const std::string& Error() const { return error_; }
+    // After a failure: drops the commands not run yet, so lines parsed later run again.
+    void ClearFailure();
 
 private:
     Status Fail(const Command& c, const std::string& why);

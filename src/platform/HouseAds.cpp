@@ -68,7 +68,7 @@ HouseAds::HouseAds(HouseAdsOptions options)
     : options_(options), random_(options.seed), video_(std::make_unique<Video>(*this)) {
     options_.loadDelay = std::max(0.0, options_.loadDelay);
     options_.rewardedSeconds = std::max(0.0, options_.rewardedSeconds);
-    thread_ = std::thread([this] { EventLoop(); });
+    if (kThreads) thread_ = std::thread([this] { EventLoop(); });
 }
 
 HouseAds::~HouseAds() {
@@ -77,7 +77,7 @@ HouseAds::~HouseAds() {
         stopping_ = true;
     }
     eventsChanged_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 void HouseAds::Initialize(const std::string& appId) {
@@ -211,6 +211,13 @@ void HouseAds::Raise(ads::ShowingId showing) {
     events_.push_back(showing);
     uint64_t mine = ++raised_;
     eventsChanged_.notify_all();
+    if (!kThreads) {
+        // Without threads the handlers run here, on the main thread; they still only post to
+        // the main-thread queue, so the game sees the reward in the same frame.
+        lock.unlock();
+        EventLoop();
+        return;
+    }
     // Handlers only post to the main-thread queue, so this wait is short; it pins the frame
     // in which the game sees the reward.
     eventsChanged_.wait(lock, [&] { return delivered_ >= mine || stopping_; });
@@ -219,8 +226,8 @@ void HouseAds::Raise(ads::ShowingId showing) {
 void HouseAds::EventLoop() {
     std::unique_lock lock(eventsMutex_);
     for (;;) {
-        eventsChanged_.wait(lock, [&] { return stopping_ || !events_.empty(); });
-        if (events_.empty()) return;  // stopping, nothing left to hand on
+        if (kThreads) eventsChanged_.wait(lock, [&] { return stopping_ || !events_.empty(); });
+        if (events_.empty()) return;  // stopping (or, without threads, all handed on)
         ads::ShowingId showing = events_.front();
         events_.pop_front();
         lock.unlock();

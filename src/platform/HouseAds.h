@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Ads.h"
+#include "platform/Threads.h"
 
 namespace evolve {
 

@@ -67,7 +67,7 @@ bool SafeFileName(std::string_view name) {
 
 PictureWorker::PictureWorker(const PngCodec& codec, MainThreadPost post)
     : codec_(codec), post_(std::move(post)) {
-    thread_ = std::thread([this] { Loop(); });
+    if (kThreads) thread_ = std::thread([this] { Loop(); });
 }
 
 PictureWorker::~PictureWorker() {
@@ -76,7 +76,7 @@ PictureWorker::~PictureWorker() {
         stopping_ = true;
     }
     changed_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 std::shared_ptr<PictureJob> PictureWorker::Queue(Work work) {
@@ -86,13 +86,16 @@ std::shared_ptr<PictureJob> PictureWorker::Queue(Work work) {
         jobs_.emplace_back(job, std::move(work));
     }
     changed_.notify_all();
+    // Without threads the work runs here, between frames; its result still lands through the
+    // main-thread queue, so the job is done no sooner than on the desktop.
+    if (!kThreads) Loop();
     return job;
 }
 
 void PictureWorker::Loop() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+        if (kThreads) changed_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
         if (jobs_.empty()) return;
         // Plain variables, not a structured binding: clang 14 cannot capture bindings.
         std::shared_ptr<PictureJob> job = std::move(jobs_.front().first);

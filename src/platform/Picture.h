@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Http.h"
+#include "platform/Threads.h"
 
 namespace evolve {
 

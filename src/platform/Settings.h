@@ -19,6 +19,9 @@ struct Settings {
     std::string privacyUrl = settings::kPrivacyUrl;
     std::string moreGamesUrl = settings::kMoreGamesUrl;
     std::string dataDir;
+    // Said in the settings where reminders cannot reach a closed game (the browser); empty on
+    // the desktop, whose timers show them either way.
+    std::string remindersNote;
 };
 
 }  // namespace evolve

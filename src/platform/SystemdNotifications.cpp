@@ -47,12 +47,12 @@ SystemdNotifications::SystemdNotifications(ProcessLauncher& launcher, MainThread
                    (ec ? "" : " (the old file is " + path_ + ".bad)"));
         file_ = ReminderFile{};
     }
-    worker_ = std::thread([this] { Work(); });
+    if (kThreads) worker_ = std::thread([this] { Work(); });
     if (options_.timers)
         Queue([this] { CheckUserManager(); });
     else
-        Log::Info("Reminders: headless run; reminders are only recorded in " + path_ +
-                  " (see evolve --reminders)");
+        Log::Info("Reminders: " + options_.recordOnlyReason + "; reminders are only recorded in " +
+                  path_ + " (see evolve --reminders)");
 }
 
 SystemdNotifications::~SystemdNotifications() {
@@ -61,7 +61,7 @@ SystemdNotifications::~SystemdNotifications() {
         stopping_ = true;
     }
     wake_.notify_all();
-    worker_.join();
+    if (worker_.joinable()) worker_.join();
     // The main thread's queue may never run again (this is the quit path): whatever failure
     // it has not delivered yet is delivered now, on this thread, and only once.
     for (const Undelivered& u : undelivered_)
@@ -164,6 +164,11 @@ void SystemdNotifications::Store() {
 // --- the worker -----------------------------------------------------------------------------
 
 void SystemdNotifications::Queue(Job job) {
+    if (!kThreads) {
+        // Without threads the timer work runs at once, on the main thread.
+        job();
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
         jobs_.push_back(std::move(job));

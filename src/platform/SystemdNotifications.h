@@ -14,6 +14,7 @@
 #include "platform/Http.h"
 #include "platform/Notifications.h"
 #include "platform/Process.h"
+#include "platform/Threads.h"
 #include "platform/ReminderFile.h"
 
 namespace evolve {
@@ -25,6 +26,8 @@ struct SystemdNotificationOptions {
     std::string iconPath;  // a PNG of the game's icon; empty: the desktop's default
     // False: only record (headless runs), without asking for a user manager.
     bool timers = true;
+    // What the log says when timers is false.
+    std::string recordOnlyReason = "headless run";
     // The wall clock ("displayed" means a fire time not after now).
     std::function<int64_t()> now;
 };

@@ -6,6 +6,7 @@
 #include "app/SettingsMenu.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
+#include "platform/Settings.h"
 #include "scenes/MainSceneParts.h"
 #include "scenes/Palette.h"
 #include "scenes/UiFactory.h"
@@ -77,6 +78,9 @@ void BuildSettingsContent(Engine& engine, MainSceneContext& ctx) {
                             Call(holder, &SettingsMenu::OnSoundClick));
     menu->musicBtn = Toggle(engine, window, "MusicBtn", 305, sprites::kMusicOn, "Music",
                             Call(holder, &SettingsMenu::OnMusicClick));
+    if (const Settings* cfg = engine.Service<Settings>(); cfg && !cfg->remindersNote.empty())
+        ui::Text(engine, window, "RemindersNote", {{0.5f, 0}, {0, 395}, {420, 40}},
+                 cfg->remindersNote, 18, kCaption);
     ui::Button(engine, window, "PrivacyLink", {{0.5f, 1}, {0, -150}, {320, 70}}, "button",
                "Privacy policy", Call(holder, &SettingsMenu::OnPrivacyClicked), kLink, 26);
     ui::Button(engine, window, "MoreGamesLink", {{0.5f, 1}, {0, -66}, {320, 70}}, "button",

@@ -14,6 +14,7 @@
 
 #include "engine/Art.h"
 #include "platform/Log.h"
+#include "platform/Threads.h"
 
 namespace evolve {
 
@@ -29,6 +30,9 @@ bool Exists(const std::string& path) {
 // Whether any sound output could exist: a sound server's socket or a sound card. Without
 // either, asking the real drivers only fills stderr with the sound libraries' own complaints.
 bool SoundOutputMayExist() {
+#ifdef __EMSCRIPTEN__
+    return true;  // the browser's audio context: the page resumes it on the first gesture
+#endif
     if (const char* driver = std::getenv("SDL_AUDIODRIVER"); driver && *driver) return true;
     if (std::getenv("PULSE_SERVER")) return true;
     if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) {
@@ -65,7 +69,8 @@ struct SdlAudio::Impl {
 
     void StartMaking() {
         StopMaking();
-        if (!open || !art) return;
+        // Without threads every sound is made when it first plays.
+        if (!open || !art || !kThreads) return;
         stopMaking = false;
         const ArtLibrary* library = art;
         maker = std::thread(

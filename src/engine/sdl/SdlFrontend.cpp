@@ -39,6 +39,14 @@ WindowRenderer ChooseWindowRenderer(bool gpuPresent, const char* renderDriverHin
     return gpuPresent ? WindowRenderer::Accelerated : WindowRenderer::Software;
 }
 
+// SDL's timers run on a thread of their own, which the browser build has not (nothing of ours
+// uses them there).
+#ifdef __EMSCRIPTEN__
+constexpr Uint32 kWindowSystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+#else
+constexpr Uint32 kWindowSystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER;
+#endif
+
 struct SdlFrontend::Impl {
     SdlOptions options;
     bool videoStarted = false;
@@ -59,14 +67,14 @@ struct SdlFrontend::Impl {
         if (renderer) SDL_DestroyRenderer(renderer);
         bool hadWindow = window != nullptr;
         if (window) SDL_DestroyWindow(window);
-        if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
+        if (videoStarted) SDL_QuitSubSystem(kWindowSystems);
         // The window's process owns SDL: release what SDL keeps process-wide (its D-Bus link).
         if (hadWindow) SDL_Quit();
     }
 
     bool OpenWindow(std::string& error) {
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+        if (SDL_InitSubSystem(kWindowSystems) != 0) {
             error = std::string("cannot open a window (") + SDL_GetError() +
                     "); run with --headless to play without one";
             return false;
@@ -244,6 +252,14 @@ void SdlFrontend::PumpEvents(Engine& engine) {
 
 void SdlFrontend::Render(Engine& engine) {
     if (!impl_->window) return;
+#ifdef __EMSCRIPTEN__
+    // The browser's animation callback paces the frames (and stops while the tab is hidden);
+    // a delay here would only spin.
+    if (impl_->minimized) return;
+    impl_->painter->Draw(engine);
+    SDL_RenderPresent(impl_->renderer);
+    return;
+#endif
     if (impl_->minimized) {
         SDL_Delay(16);  // nothing to show; do not spin
         return;
