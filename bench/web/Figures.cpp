@@ -1,0 +1,67 @@
+// The browser's speed figures, side by side with the desktop: the same program built natively
+// (bench/, evolve-figures) and for the page (cmake/Web.cmake, evolve-figures.js), printing
+//   logic-frame-60 MEAN_US      one frame of the main scene with 60 board objects
+//   render-540x960 MEAN_MS      the software renderer drawing that scene, shop closed
+// tests/web/bench.mjs runs both and prints the table. Plain timing loops rather than the
+// benchmark library, which has no wasm build.
+#include <chrono>
+#include <cstdio>
+
+#include "../MainSceneWorld.h"
+#include "engine/Art.h"
+#include "engine/sdl/OffscreenRenderer.h"
+#include "scenes/art/GameArt.h"
+
+namespace evolve {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MicrosPer(Clock::time_point start, int n) {
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / n;
+}
+
+// As BM_MainSceneFrameWith60BoardObjects: two of every level and five bubbles, the engineer
+// held off so the board stays the same while it is measured.
+void LogicFrame() {
+    bench::MainSceneWorld w([](PreferenceStore& prefs) {
+        prefs.SetInt(keys::kEngineer, 1000000000);
+        for (int n = 1; n <= 30; ++n) prefs.SetInt(keys::ObjectCount(n), 2);
+        prefs.SetInt(keys::kBubbleCount, 4);
+    });
+    w.Frames(600);
+    if (w.BoardObjects() != 60) std::printf("warning: %zu board objects\n", w.BoardObjects());
+    const int n = 3000;
+    auto start = Clock::now();
+    w.Frames(n);
+    std::printf("logic-frame-60 %.2f\n", MicrosPer(start, n));
+}
+
+// As BM_RenderMainScene60ShopClosedSoftware.
+void Render() {
+    bench::MainSceneWorld w([](PreferenceStore& prefs) {
+        prefs.SetString(keys::kCoins, "5000000000");
+        prefs.SetInt(keys::kDiamonds, 50);
+        for (int n = 1; n <= 30; ++n) prefs.SetInt(keys::ObjectCount(n), 2);
+    });
+    ArtLibrary art;
+    FillGameArt(art);
+    w.engine.SetService(&art);
+    w.Frames(60);
+    OffscreenRenderer out(540, 960);
+    for (int i = 0; i < 5; ++i) out.Render(w.engine);
+    const int n = 100;
+    auto start = Clock::now();
+    for (int i = 0; i < n; ++i) out.Render(w.engine);
+    std::printf("render-540x960 %.3f\n", MicrosPer(start, n) / 1000);
+}
+
+}  // namespace
+}  // namespace evolve
+
+int main() {
+    evolve::LogicFrame();
+    evolve::Render();
+    std::printf("figures-done\n");
+    return 0;
+}
