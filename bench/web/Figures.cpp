@@ -29,9 +29,11 @@ void LogicFrame() {
         for (int n = 1; n <= 30; ++n) prefs.SetInt(keys::ObjectCount(n), 2);
         prefs.SetInt(keys::kBubbleCount, 4);
     });
-    w.Frames(600);
+    // Past the start-up payments, and long enough for the browser's engine to have moved the
+    // hot code from its baseline compiler to its optimising one.
+    w.Frames(3000);
     if (w.BoardObjects() != 60) std::printf("warning: %zu board objects\n", w.BoardObjects());
-    const int n = 3000;
+    const int n = 20000;
     auto start = Clock::now();
     w.Frames(n);
     std::printf("logic-frame-60 %.2f\n", MicrosPer(start, n));
@@ -49,8 +51,8 @@ void Render() {
     w.engine.SetService(&art);
     w.Frames(60);
     OffscreenRenderer out(540, 960);
-    for (int i = 0; i < 5; ++i) out.Render(w.engine);
-    const int n = 100;
+    for (int i = 0; i < 50; ++i) out.Render(w.engine);
+    const int n = 200;
     auto start = Clock::now();
     for (int i = 0; i < n; ++i) out.Render(w.engine);
     std::printf("render-540x960 %.3f\n", MicrosPer(start, n) / 1000);

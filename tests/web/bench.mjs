@@ -98,7 +98,7 @@ if (!existsSync(nativeBin) || !existsSync(path.join(wasmDir, "evolve-figures.js"
   }
   const median = (runs, k) => runs.map((r) => r[k]).sort((a, b) => a - b)[1];
   const n = median(native, "logic-frame-60"), w = median(web, "logic-frame-60");
-  console.log(`logic frame, 60 objects (median of 3 runs of 3000 frames): native ${n} us, wasm in chromium ${w} us (${(w / n).toFixed(2)}x)`);
+  console.log(`logic frame, 60 objects (median of 3 runs of 20000 frames): native ${n} us, wasm in chromium ${w} us (${(w / n).toFixed(2)}x)`);
   console.log(`software render 540x960, main scene with 60 objects: native ${median(native, "render-540x960")} ms, ` +
     `wasm in chromium ${median(web, "render-540x960")} ms`);
 }
