@@ -66,17 +66,7 @@ target_link_libraries(evolve_sdl PUBLIC evolve_core ${WEB_SDL2_TTF} ${WEB_FREETY
                       ${WEB_SDL2_IMAGE} ${WEB_PNG} ${WEB_JPEG} ${WEB_Z} ${WEB_SDL2_MIXER}
                       ${WEB_SDL2})
 
-file(GLOB GAME_SOURCES CONFIGURE_DEPENDS
-  src/state/*.cpp src/economy/*.cpp src/board/*.cpp src/progression/*.cpp src/puzzle/*.cpp
-  src/services/*.cpp src/app/*.cpp src/scenes/*.cpp src/scenes/art/*.cpp)
-file(GLOB ART_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/art/*.svg)
-set(ART_TABLE ${CMAKE_BINARY_DIR}/generated/scenes/art/SvgSources.cpp)
-add_custom_command(OUTPUT ${ART_TABLE}
-  COMMAND ${CMAKE_COMMAND} -DDIR=${CMAKE_SOURCE_DIR}/data/art -DOUT=${ART_TABLE}
-          -P ${CMAKE_SOURCE_DIR}/cmake/EmbedArt.cmake
-  DEPENDS ${ART_FILES} ${CMAKE_SOURCE_DIR}/cmake/EmbedArt.cmake
-  COMMENT "Building the drawings in")
-add_library(evolve_game STATIC ${GAME_SOURCES} ${ART_TABLE})
+include(cmake/GameLibrary.cmake)
 target_link_libraries(evolve_game PUBLIC evolve_core)
 
 # The page's pack: the two fonts the game draws, nothing else.
@@ -97,6 +87,8 @@ target_link_options(evolve PRIVATE
   -sEXPORTED_RUNTIME_METHODS=FS,IDBFS,callMain,UTF8ToString,stringToUTF8,lengthBytesUTF8,addRunDependency,removeRunDependency
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free
   --js-library ${CMAKE_SOURCE_DIR}/src/platform/web/library.js
+  # Crash reports name the game's functions in their backtraces (the desktop's -rdynamic).
+  --profiling-funcs
   -lidbfs.js
   --preload-file ${WEB_PACK}/fonts@/fonts
   $<$<CONFIG:Release>:-O2>

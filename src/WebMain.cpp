@@ -1,7 +1,6 @@
 // Evolve in the browser: the page's query (as command-line options) -> the same engine, front
 // end, services and scenes as main.cpp; the frames come from the browser's animation callback
 // through the desktop's own Runner::Frame.
-#include <CLI/CLI.hpp>
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -11,6 +10,7 @@
 #include <memory>
 #include <random>
 
+#include "OptionChecks.h"
 #include "engine/Art.h"
 #include "engine/Engine.h"
 #include "engine/Runner.h"
@@ -42,6 +42,7 @@ namespace {
 // made while one runs is written right after it. A refused or full store says so once.
 EM_JS(void, evolve_store_sync, (), {
     const s = Module.evolveStore || (Module.evolveStore = { busy: false, again: false });
+    if (Module.evolveStoreBlocked) return;  // the save could not be read: never overwrite it
     if (s.busy) { s.again = true; return; }
     s.busy = true;
     FS.syncfs(false, (err) => {
@@ -154,10 +155,16 @@ void Tick() {
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
     Game& g = *gGame;
     if (g.finished) return EM_FALSE;
+    // Through the window's own once-per-change rule: the browser's blur and focus reach the
+    // game through SDL as well, and each change must arrive once.
     const bool hidden = e->hidden != 0;
-    if (hidden) g.engine->QueueFocus(false);
-    g.engine->QueuePause(hidden);
-    if (!hidden) g.engine->QueueFocus(true);
+    if (hidden) {
+        g.sdl->SetFocused(*g.engine, false);
+        g.sdl->SetMinimized(*g.engine, true);
+    } else {
+        g.sdl->SetMinimized(*g.engine, false);
+        g.sdl->SetFocused(*g.engine, true);
+    }
     if (hidden) {
         Tick();
         g.prefs->Save();
@@ -173,16 +180,6 @@ const char* OnBeforeUnload(int, const void*, void*) {
         SyncWhenSaved(g);
     }
     return nullptr;  // no question to the player
-}
-
-CLI::Validator NumberIn(double lo, double hi, const std::string& what) {
-    return CLI::Validator(
-        [lo, hi, what](std::string& text) -> std::string {
-            if (ParseNumberIn(text, lo, hi)) return "";
-            return "'" + Log::Sanitize(text, 64) + "' is not " + what + " from " +
-                   RangeText(lo, hi);
-        },
-        "NUMBER in " + RangeText(lo, hi));
 }
 
 }  // namespace
@@ -225,6 +222,21 @@ EMSCRIPTEN_KEEPALIVE char* evolve_snapshot() {
     return strdup(evolve::Snapshot(*evolve::gGame->engine).c_str());
 }
 
+// Speed in the page: the mean milliseconds of a logic frame (Engine::RunFrame at 1/60 s) and of
+// drawing the frame into the canvas, over `frames` of each, on the game as it stands.
+EMSCRIPTEN_KEEPALIVE double evolve_bench(int frames, int draw) {
+    if (!evolve::gGame || evolve::gGame->finished || frames <= 0) return -1;
+    evolve::Game& g = *evolve::gGame;
+    const double start = emscripten_get_now();
+    for (int i = 0; i < frames; ++i) {
+        if (draw)
+            g.frontend->Render(*g.engine);
+        else
+            g.engine->RunFrame(1.0 / 60.0);
+    }
+    return (emscripten_get_now() - start) / frames;
+}
+
 }  // extern "C"
 
 int main(int argc, char** argv) {
@@ -246,14 +258,7 @@ int main(int argc, char** argv) {
                    "Seconds per frame, whatever the real time (default: real time)")
         ->check(NumberIn(0.0001, 1.0, "a frame time in seconds"));
     app.add_option("--script", scriptPath, "Run an automation script (a file the page fetched)");
-    app.add_option("--seed", seedText, "Seed of the random generator")
-        ->check(CLI::Validator(
-            [](std::string& text) -> std::string {
-                if (ParseSeed(text)) return "";
-                return "'" + Log::Sanitize(text, 64) +
-                       "' is not a seed: a seed is a whole number from 0 to 18446744073709551615";
-            },
-            "N in 0 to 18446744073709551615"));
+    app.add_option("--seed", seedText, "Seed of the random generator")->check(SeedCheck());
     app.add_option("--level-server", g.cfg.levelServer, "Puzzle level server HOST[:PORT]");
     app.add_option("--promo-server", g.cfg.promoServer, "Promotion server HOST[:PORT]");
     app.add_option("--image-base", g.cfg.imageBase, "Base address of promoted pictures");

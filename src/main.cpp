@@ -8,6 +8,7 @@
 #include <iostream>
 #include <random>
 
+#include "OptionChecks.h"
 #include "engine/Art.h"
 #include "engine/Engine.h"
 #include "platform/InstanceLock.h"
@@ -66,18 +67,6 @@ std::string ReminderUnitPrefix(const std::string& dataDir) {
     return std::string("evolve-") + hash + "-reminder-";
 }
 
-// A number option is refused whole (NaN, infinities, beyond the range) rather than clamped or
-// left to run for ever; CLI11 puts the option's name in front of the message.
-CLI::Validator NumberIn(double lo, double hi, const std::string& what) {
-    return CLI::Validator(
-        [lo, hi, what](std::string& text) -> std::string {
-            if (evolve::ParseNumberIn(text, lo, hi)) return "";
-            return "'" + evolve::Log::Sanitize(text, 64) + "' is not " + what + " from " +
-                   evolve::RangeText(lo, hi);
-        },
-        "NUMBER in " + evolve::RangeText(lo, hi));
-}
-
 }  // namespace
 
 // Exit statuses (also in --help and the README).
@@ -121,14 +110,7 @@ int main(int argc, char** argv) {
         ->check(NumberIn(0.0001, 1.0, "a frame time in seconds"));
     app.add_option("--script", scriptPath, "Run an automation script, then quit")
         ->check(CLI::ExistingFile);
-    app.add_option("--seed", seedText, "Seed of the random generator")
-        ->check(CLI::Validator(
-            [](std::string& text) -> std::string {
-                if (ParseSeed(text)) return "";
-                return "'" + Log::Sanitize(text, 64) +
-                       "' is not a seed: a seed is a whole number from 0 to 18446744073709551615";
-            },
-            "N in 0 to 18446744073709551615"));
+    app.add_option("--seed", seedText, "Seed of the random generator")->check(SeedCheck());
     app.add_option("--level-server", cfg.levelServer, "Puzzle level server HOST[:PORT]");
     app.add_option("--promo-server", cfg.promoServer, "Promotion server HOST[:PORT]");
     app.add_option("--image-base", cfg.imageBase, "Base address of promoted pictures");

@@ -81,9 +81,12 @@
         Module.addRunDependency("save");
         FS.syncfs(true, (err) => {
           if (err) {
+            // Nothing is written back this run: a write of the empty folder would replace
+            // the save that could not be read.
+            Module.evolveStoreBlocked = true;
             api.storeError = String(err.message || err.name || err);
             console.error("evolve: store: the browser's storage refused the save (" + api.storeError +
-                          "); this tab plays without keeping progress");
+                          "); this tab plays without keeping progress, and the stored save is left as it was");
           }
           Module.removeRunDependency("save");
         });
@@ -114,7 +117,7 @@
       evolveCrashed: (kind, file) => {
         api.state = "crashed";
         api.crash = file;
-        FS.syncfs(false, () => {});
+        if (!Module.evolveStoreBlocked) FS.syncfs(false, () => {});
         say("Evolve stopped (" + kind + "). Reload the page to go on; a report will be sent.");
       },
     };
@@ -163,6 +166,12 @@
     return take(Module._evolve_snapshot());
   };
   api.dump = async () => { await api.ready(); return take(Module._evolve_snapshot()); };
+  // Mean milliseconds of a logic frame and of drawing one, over n frames each (the game goes
+  // on from where it is: logic frames advance it).
+  api.bench = async (n = 300) => {
+    await api.ready();
+    return { logicMs: Module._evolve_bench(n, 0), drawMs: Module._evolve_bench(n, 1) };
+  };
   // The PNG of a file the game wrote (a `screenshot NAME` line), as base64.
   api.file = (path) => {
     const bytes = FS.readFile(path);

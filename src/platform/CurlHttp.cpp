@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/Log.h"
+#include "platform/NumberText.h"
 
 namespace evolve {
 namespace {
@@ -20,15 +21,6 @@ namespace {
 constexpr long kPollMs = 50;
 
 std::once_flag gCurlInit;
-
-std::string SecondsText(long ms) {
-    char buf[32];
-    if (ms % 1000 == 0)
-        std::snprintf(buf, sizeof buf, "%ld s", ms / 1000);
-    else
-        std::snprintf(buf, sizeof buf, "%.1f s", double(ms) / 1000.0);
-    return buf;
-}
 
 struct Transfer {
     const HttpOptions& options;

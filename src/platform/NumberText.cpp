@@ -43,4 +43,13 @@ std::string RangeText(double lo, double hi) {
     return shortest(lo) + " to " + shortest(hi);
 }
 
+std::string SecondsText(long ms) {
+    char buf[32];
+    if (ms % 1000 == 0)
+        std::snprintf(buf, sizeof buf, "%ld s", ms / 1000);
+    else
+        std::snprintf(buf, sizeof buf, "%.1f s", double(ms) / 1000.0);
+    return buf;
+}
+
 }  // namespace evolve

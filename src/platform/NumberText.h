@@ -17,6 +17,8 @@ std::optional<uint64_t> ParseSeed(std::string_view text);
 
 // "0 to 604800" with the bounds as short as they print exactly.
 std::string RangeText(double lo, double hi);
+// A timeout in milliseconds as the network errors say it: "30 s", "2.5 s".
+std::string SecondsText(long ms);
 
 // Sane ceilings for what a run may be asked to do: enough for any soak, far from a hang.
 inline constexpr double kMaxRunSeconds = 7 * 24 * 3600.0;  // a week of game time

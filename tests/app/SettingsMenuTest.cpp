@@ -48,7 +48,9 @@ struct SettingsWorld : TestWorld {
     RecordingAudio audio;
     Settings settings;
 
-    SettingsWorld() {
+    // remindersNote: what the platform says about reminders (the browser), before the scene.
+    explicit SettingsWorld(std::string remindersNote = "") {
+        settings.remindersNote = std::move(remindersNote);
         WriteFirstLaunchDefaults(prefs);
         engine.SetAudio(&audio);
         engine.SetService(&settings);
@@ -179,6 +181,18 @@ TEST(SettingsMenuTest, ALinkThatIsNotHttpOpensNothingAndLogsOneLine) {
         EXPECT_TRUE(launcher.Starts().empty());
         EXPECT_EQ(log.Lines().size(), 1u);
     }
+}
+
+// The browser says in the settings what a closed tab cannot do; the desktop has nothing to say.
+TEST(SettingsMenuTest, ThePlatformsRemindersNoteShowsInThePanelOnlyWhereItHasOne) {
+    SettingsWorld desktop;
+    desktop.Open();
+    EXPECT_FALSE(desktop.Find("RemindersNote"));
+    SettingsWorld browser("Reminders show only while this tab is open");
+    browser.Open();
+    SceneObject* note = browser.Find("RemindersNote");
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->GetComponent<Text>()->GetText(), "Reminders show only while this tab is open");
 }
 
 TEST(SettingsMenuTest, TheGearOpensAModalPanelAndItsCloseButtonShutsIt) {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "support/TestWorld.h"
 
@@ -81,6 +82,18 @@ TEST(Random, SameSeedGivesTheSameSequenceAndReseedingRestartsIt) {
     // The engine's generator is the seeded one.
     TestWorld w1(77), w2(77);
     EXPECT_EQ(draw(w1.engine.Rand()), draw(w2.engine.Rand()));
+}
+
+// The numbers of one seed are pinned: the browser build's libc++ maps the engine's draws to
+// other numbers than libstdc++ does, and a seed must give the same game in both (the old
+// uniform_int_distribution gave 23 9 11 15 22 29 -3 -3 3 under emscripten).
+TEST(Random, OneSeedGivesTheseNumbersWithEitherStandardLibrary) {
+    Random r(42);
+    std::vector<int> got;
+    for (int i = 0; i < 6; ++i) got.push_back(r.Range(1, 30));
+    for (int i = 0; i < 3; ++i) got.push_back(r.Range(-3, 3));
+    for (int i = 0; i < 2; ++i) got.push_back(r.Range(INT_MIN, INT_MAX));
+    EXPECT_EQ(got, (std::vector<int>{23, 20, 23, 5, 28, 3, 1, -1, -2, -471282976, -2094300051}));
 }
 
 }  // namespace

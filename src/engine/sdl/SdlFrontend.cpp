@@ -320,6 +320,14 @@ bool SdlFrontend::WriteSpritePng(const Engine& engine, const std::string& sprite
     return ok;
 }
 
+void SdlFrontend::SetFocused(Engine& engine, bool focused) {
+    impl_->SetFocus(engine, focused);
+}
+
+void SdlFrontend::SetMinimized(Engine& engine, bool minimized) {
+    impl_->SetMinimized(engine, minimized);
+}
+
 bool SdlFrontend::Windowed() const {
     return impl_->window != nullptr;
 }

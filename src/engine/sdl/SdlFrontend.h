@@ -51,6 +51,10 @@ public:
     double Seconds() const override;
 
     bool Windowed() const;
+    // Focus and minimising as a host outside SDL sees them (the browser page's visibility),
+    // through the same once-per-change rule as the window's own events.
+    void SetFocused(Engine& engine, bool focused);
+    void SetMinimized(Engine& engine, bool minimized);
     // Writes a sprite of the art library as a square PNG (the desktop reminders' icon).
     // Windowed only: a headless run has no renderer to draw it with.
     bool WriteSpritePng(const Engine& engine, const std::string& sprite, int side,

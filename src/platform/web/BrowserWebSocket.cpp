@@ -130,12 +130,13 @@ public:
         evolve_ws_close(id_, 1000, 0);
     }
 
-    // The connection object went: nothing more is reported.
+    // The connection object went: nothing more is reported, and the session goes with it.
     void Detach() {
         sink_->alive = false;
         if (!done_) evolve_ws_close(id_, 1001, 1);
         done_ = true;
         queue_.clear();
+        Sessions().erase(id_);
     }
 
     bool IsOpen() const { return open_ && !closing_ && !done_; }

@@ -7,18 +7,10 @@
 #include <string_view>
 
 #include "platform/Log.h"
+#include "platform/NumberText.h"
 
 namespace evolve {
 namespace {
-
-std::string SecondsText(long ms) {
-    char buf[32];
-    if (ms % 1000 == 0)
-        std::snprintf(buf, sizeof buf, "%ld s", ms / 1000);
-    else
-        std::snprintf(buf, sizeof buf, "%.1f s", double(ms) / 1000.0);
-    return buf;
-}
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
     if (s.size() < prefix.size()) return false;
