@@ -34,6 +34,12 @@ evolve_web_library(WEB_FREETYPE freetype)
 evolve_web_library(WEB_PNG png16)
 evolve_web_library(WEB_Z z)
 # JPEG is optional: SDL_image reads it where the libraries were built with it.
+# HarfBuzz likewise: SDL_ttf shapes with it where the libraries were built with it (as
+# Debian's desktop SDL_ttf does: the same glyph positions).
+set(WEB_HARFBUZZ "")
+if(EXISTS ${EVOLVE_WEB_DEPS}/lib/libharfbuzz.a)
+  set(WEB_HARFBUZZ ${EVOLVE_WEB_DEPS}/lib/libharfbuzz.a)
+endif()
 set(WEB_JPEG "")
 if(EXISTS ${EVOLVE_WEB_DEPS}/lib/libjpeg.a)
   set(WEB_JPEG ${EVOLVE_WEB_DEPS}/lib/libjpeg.a)
@@ -62,7 +68,7 @@ list(FILTER SDL_SOURCES EXCLUDE REGEX "src/engine/sdl/FontFinder\\.cpp$")
 add_library(evolve_sdl STATIC ${SDL_SOURCES} src/platform/web/sdl/WebFontFinder.cpp)
 target_include_directories(evolve_sdl SYSTEM PRIVATE ${EVOLVE_WEB_DEPS}/include/SDL2)
 # In the order the archives need each other.
-target_link_libraries(evolve_sdl PUBLIC evolve_core ${WEB_SDL2_TTF} ${WEB_FREETYPE}
+target_link_libraries(evolve_sdl PUBLIC evolve_core ${WEB_SDL2_TTF} ${WEB_HARFBUZZ} ${WEB_FREETYPE}
                       ${WEB_SDL2_IMAGE} ${WEB_PNG} ${WEB_JPEG} ${WEB_Z} ${WEB_SDL2_MIXER}
                       ${WEB_SDL2})
 

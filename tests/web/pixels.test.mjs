@@ -93,10 +93,10 @@ describe("same frame, same pixels", { skip }, () => {
   }
 
   // Not the same yet, and said so on every run (node counts these as "todo", not as passes):
-  // the desktop draws the icons' emoji with Noto Color Emoji, the page has no emoji font; and
-  // the board's random layout differs (std::uniform_int_distribution is libstdc++'s on the
-  // desktop and libc++'s in the page: the same seed, other numbers).
-  const todo = "the page does not draw the desktop's frame yet (emoji icons, the board's random layout)";
+  // the desktop draws the icons' emoji with Noto Color Emoji, the page has no emoji font;
+  // SDL's blitters round alpha differently on their SSE paths (desktop) and plain C ones
+  // (wasm); the puzzle's drifting background bubbles are elsewhere.
+  const todo = "the page does not draw the desktop's frame yet (emoji icons, blending, the puzzle's background)";
   for (const [name, { text }] of Object.entries(scripts)) {
     test(`the ${name} scene`, { todo }, async () => {
       const dir = mkdtempSync(path.join(tmpdir(), "evolve-pixels-"));
