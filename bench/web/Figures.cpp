@@ -21,14 +21,9 @@ double MicrosPer(Clock::time_point start, int n) {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / n;
 }
 
-// As BM_MainSceneFrameWith60BoardObjects: two of every level and five bubbles, the engineer
-// held off so the board stays the same while it is measured.
+// As BM_MainSceneFrameWith60BoardObjects.
 void LogicFrame() {
-    bench::MainSceneWorld w([](PreferenceStore& prefs) {
-        prefs.SetInt(keys::kEngineer, 1000000000);
-        for (int n = 1; n <= 30; ++n) prefs.SetInt(keys::ObjectCount(n), 2);
-        prefs.SetInt(keys::kBubbleCount, 4);
-    });
+    bench::MainSceneWorld w(bench::SteadyBoardOf60);
     // Past the start-up payments, and long enough for the browser's engine to have moved the
     // hot code from its baseline compiler to its optimising one.
     w.Frames(3000);
@@ -41,11 +36,7 @@ void LogicFrame() {
 
 // As BM_RenderMainScene60ShopClosedSoftware.
 void Render() {
-    bench::MainSceneWorld w([](PreferenceStore& prefs) {
-        prefs.SetString(keys::kCoins, "5000000000");
-        prefs.SetInt(keys::kDiamonds, 50);
-        for (int n = 1; n <= 30; ++n) prefs.SetInt(keys::ObjectCount(n), 2);
-    });
+    bench::MainSceneWorld w(bench::RichBoardOf60);
     ArtLibrary art;
     FillGameArt(art);
     w.engine.SetService(&art);
