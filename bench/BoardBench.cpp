@@ -27,11 +27,7 @@ namespace {
 // frame, each paying every 3 s) plus five bubbles, every level reached. The engineer is on
 // but its timer is too long to come, so the board stays the same while it is measured.
 void BM_MainSceneFrameWith60BoardObjects(benchmark::State& state) {
-    bench::MainSceneWorld w([](PreferenceStore& prefs) {
-        prefs.SetInt(keys::kEngineer, 1000000000);
-        for (int n = 1; n <= 30; ++n) prefs.SetInt(keys::ObjectCount(n), 2);
-        prefs.SetInt(keys::kBubbleCount, 4);
-    });
+    bench::MainSceneWorld w(bench::SteadyBoardOf60);
     // Past the start-up payments and into the steady 3-second rhythm.
     w.Frames(600);
     size_t objects = w.BoardObjects();

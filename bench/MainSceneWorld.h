@@ -46,4 +46,18 @@ public:
     Engine engine{prefs, 1};
 };
 
+// The boards of the 60-object figures: two of every level. Steady: five bubbles and the
+// engineer held off, so the board stays the same while frames are measured. Rich: a purse
+// that lights the shop's buttons, for the drawing figures.
+inline void SteadyBoardOf60(PreferenceStore& prefs) {
+    prefs.SetInt(keys::kEngineer, 1000000000);
+    for (int n = 1; n <= 30; ++n) prefs.SetInt(keys::ObjectCount(n), 2);
+    prefs.SetInt(keys::kBubbleCount, 4);
+}
+inline void RichBoardOf60(PreferenceStore& prefs) {
+    prefs.SetString(keys::kCoins, "5000000000");
+    prefs.SetInt(keys::kDiamonds, 50);
+    for (int n = 1; n <= 30; ++n) prefs.SetInt(keys::ObjectCount(n), 2);
+}
+
 }  // namespace evolve::bench

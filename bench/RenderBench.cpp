@@ -169,11 +169,7 @@ BENCHMARK(BM_RenderMainSceneSoftware)->Unit(benchmark::kMillisecond);
 // The real main scene with sixty board objects (as in the frame benchmarks), the shop
 // closed or open over it: what a window on the software renderer draws each frame.
 void RenderMainScene60(benchmark::State& state, bool shopOpen) {
-    bench::MainSceneWorld w([](PreferenceStore& prefs) {
-        prefs.SetString(keys::kCoins, "5000000000");
-        prefs.SetInt(keys::kDiamonds, 50);
-        for (int n = 1; n <= 30; ++n) prefs.SetInt(keys::ObjectCount(n), 2);
-    });
+    bench::MainSceneWorld w(bench::RichBoardOf60);
     ArtLibrary art;
     FillGameArt(art);
     w.engine.SetService(&art);

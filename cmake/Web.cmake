@@ -106,3 +106,13 @@ target_link_libraries(evolve-frame-compare PRIVATE evolve_game)
 set_target_properties(evolve-frame-compare PROPERTIES SUFFIX ".js")
 target_link_options(evolve-frame-compare PRIVATE -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web,node
                     $<$<CONFIG:Release>:-O2>)
+
+# The speed figures in the browser (bench/web/Figures.cpp; tests/web/bench.mjs runs it beside
+# the desktop's build of the same file).
+add_executable(evolve-figures bench/web/Figures.cpp)
+target_include_directories(evolve-figures SYSTEM PRIVATE ${EVOLVE_WEB_DEPS}/include/SDL2)
+target_link_libraries(evolve-figures PRIVATE evolve_game evolve_sdl)
+set_target_properties(evolve-figures PROPERTIES SUFFIX ".js" EXCLUDE_FROM_ALL ON)
+target_link_options(evolve-figures PRIVATE
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sENVIRONMENT=web -sEXIT_RUNTIME=0
+  --preload-file ${WEB_PACK}/fonts@/fonts $<$<CONFIG:Release>:-O2>)
