@@ -1,6 +1,8 @@
 #pragma once
 
+#if !defined(__EMSCRIPTEN__)
 #include <dlfcn.h>
+#endif
 
 #include <string>
 
@@ -10,6 +12,22 @@ namespace evolve {
 // its functions looked up by name. Loaded() turns false when the library, or any function
 // bound from it so far, is missing; Error() says which. It is never unloaded: its functions
 // stay callable until the process ends.
+//
+// The browser build links every library into the page: there the functions are bound to the
+// linked ones and nothing is loaded.
+#if defined(__EMSCRIPTEN__)
+class SharedLibrary {
+public:
+    explicit SharedLibrary(const char*) {}
+    SharedLibrary(const SharedLibrary&) = delete;
+    SharedLibrary& operator=(const SharedLibrary&) = delete;
+    bool Loaded() const { return true; }
+    const std::string& Error() const { return error_; }
+
+private:
+    std::string error_;
+};
+#else
 class SharedLibrary {
 public:
     explicit SharedLibrary(const char* soname) : handle_(dlopen(soname, RTLD_NOW | RTLD_LOCAL)) {
@@ -33,12 +51,19 @@ private:
     void* handle_;
     std::string error_;
 };
+#endif
 
 // A library's functions as members of an Api struct, listed once as F(prefix, name) pairs:
 // EVOLVE_DECLARE_FUNCTION makes the member, EVOLVE_BIND_FUNCTION (with `lib` and `api` in
 // scope) looks it up.
 #define EVOLVE_DECLARE_FUNCTION(prefix, name) decltype(&prefix##name) name = nullptr;
+#if defined(__EMSCRIPTEN__)
+#define EVOLVE_BIND_FUNCTION(prefix, name) \
+    (void)lib;                             \
+    api.name = &prefix##name;
+#else
 #define EVOLVE_BIND_FUNCTION(prefix, name) lib.Bind(#prefix #name, api.name);
+#endif
 
 // The Api for the library, loaded and bound by bind(lib, api) at the first call (from any
 // thread), then kept.
