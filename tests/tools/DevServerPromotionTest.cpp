@@ -166,6 +166,18 @@ TEST(DevServerPromotion, CrashReportsAreStoredOneFileEachAndOtherMessagesOnlyLog
     for (const std::string& f : server.CrashFiles()) stored.push_back(ReadText(f));
     std::sort(stored.begin(), stored.end());
     EXPECT_EQ(stored, (std::vector<std::string>{first, second}));
+    // Sent again (the game quit before it saw the acknowledgement): kept once, acknowledged
+    // again, so the game can let it go.
+    ASSERT_TRUE(c.Write(first));
+    ASSERT_TRUE(Eventually(
+        [&] { return server.Log().find("crash report already stored") != std::string::npos; }));
+    EXPECT_EQ(server.CrashFiles().size(), 2u);
+    int acksOfFirst = 0;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(c.Read(text, isText)) << c.LastError().message();
+        if (text == "Crash report stored with time:12/23/2026 6:01:02 PM") ++acksOfFirst;
+    }
+    EXPECT_EQ(acksOfFirst, 2);
     // The log shows what clients say, one line each.
     EXPECT_TRUE(Eventually(
         [&] { return server.Log().find("client said: i am this game") != std::string::npos; }));

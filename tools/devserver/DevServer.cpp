@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -369,10 +370,27 @@ std::string PromotionText(const Config& cfg) {
     return text;
 }
 
+// A report the game sent before, whose acknowledgement it never saw (it quit, or the tab was
+// reloaded, in between), comes again byte for byte: it is kept once.
+std::string StoredCopyOf(const Config& cfg, const std::string& text) {
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(cfg.crashDir, ec)) {
+        if (!e.is_regular_file(ec) || e.is_symlink(ec) || e.file_size(ec) != text.size()) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (held == text) return e.path().string();
+    }
+    return "";
+}
+
 bool StoreCrashReport(const Config& cfg, const std::string& text) {
     static std::atomic<int> counter{0};
     std::error_code ec;
     fs::create_directories(cfg.crashDir, ec);
+    if (std::string copy = StoredCopyOf(cfg, text); !copy.empty()) {
+        Log::Info("devserver: crash report already stored in " + copy);
+        return true;
+    }
     std::time_t now = std::time(nullptr);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
