@@ -90,7 +90,7 @@ TEST(BoardFeedback, TheHeldVehicleLiftsItsPartnersGlowAndTheDropPutsEveryoneBack
         w.Frame();
         dimmest = std::min(dimmest, w.Sprite(threes[1]).color.b);
         EXPECT_EQ(w.Sprite(threes[1]).color, w.Sprite(threes[2]).color);
-        EXPECT_EQ(w.Sprite(other).color, Color(1, 1, 1, 1));
+        EXPECT_EQ(w.Sprite(other).color, (Color{1, 1, 1, 1}));
     }
     EXPECT_GT(w.Sprite(held).size.x, before.size.x * 1.1f);
     EXPECT_GT(w.Sprite(held).order, w.Sprite(other).order);
@@ -101,7 +101,7 @@ TEST(BoardFeedback, TheHeldVehicleLiftsItsPartnersGlowAndTheDropPutsEveryoneBack
     ASSERT_EQ(w.Vehicles(3).size(), 3u);  // put down apart: nothing merged
     EXPECT_EQ(w.Sprite(held).size, before.size);
     EXPECT_EQ(w.Sprite(held).order, before.order);
-    for (SceneObject* o : threes) EXPECT_EQ(w.Sprite(o).color, Color(1, 1, 1, 1));
+    for (SceneObject* o : threes) EXPECT_EQ(w.Sprite(o).color, (Color{1, 1, 1, 1}));
 }
 
 TEST(BoardFeedback, MapTilesShowEachPoolsBestAndAVehicleSentAcrossLightsItsTile) {

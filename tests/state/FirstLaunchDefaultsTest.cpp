@@ -94,7 +94,8 @@ TEST(FirstLaunchDefaults, ExistingValuesAreNeverOverwrittenWhateverTheyHold) {
     for (auto& [k, v] : s.Entries()) after[k] = v;
     EXPECT_EQ(after.size(), 70u);
     for (const auto& [k, v] : ExpectedDefaults()) {
-        auto mine = std::find_if(kept.begin(), kept.end(), [&](auto& e) { return e.first == k; });
+        auto mine =
+            std::find_if(kept.begin(), kept.end(), [&key = k](auto& e) { return e.first == key; });
         EXPECT_EQ(after.at(k), mine == kept.end() ? v : mine->second) << k;
     }
 }
