@@ -140,13 +140,15 @@ Hud BuildTopBar(Engine& engine, SceneObject* canvas) {
               {{0, 0.5f}, {-20, 0}, {34, 34}}, "diamond");
     hud.diamondEarnIndicator = &diamondFill->Object();
     // Each bar says what it fills toward, over the fill.
-    auto caption = [&engine](SceneObject* fill, const std::string& name) {
+    // The narrow merge bar's caption is set a size smaller, so that "20/20 merges" fits at its
+    // own size: a line shrunk to fit its box blurs its letters at this size.
+    auto caption = [&engine](SceneObject* fill, const std::string& name, int size) {
         float w = fill->GetComponent<UiRect>()->size.x;
-        return ui::Text(engine, fill, name, {{0.5f, 0.5f}, {0, 0}, {w - 6, 26}}, "", 14);
+        return ui::Text(engine, fill, name, {{0.5f, 0.5f}, {0, 0}, {w - 6, 26}}, "", size);
     };
-    hud.bubbleCaption = caption(hud.bubbleFill, "BubbleFillCaption");
-    hud.engineerCaption = caption(hud.engineerFill, "EngineerFillCaption");
-    hud.diamondCaption = caption(hud.diamondEarnIndicator, "DiamondEarnCaption");
+    hud.bubbleCaption = caption(hud.bubbleFill, "BubbleFillCaption", 14);
+    hud.engineerCaption = caption(hud.engineerFill, "EngineerFillCaption", 14);
+    hud.diamondCaption = caption(hud.diamondEarnIndicator, "DiamondEarnCaption", 12);
     return hud;
 }
 
