@@ -262,6 +262,8 @@ int main(int argc, char** argv) {
     app.add_option("--level-server", g.cfg.levelServer, "Puzzle level server HOST[:PORT]");
     app.add_option("--promo-server", g.cfg.promoServer, "Promotion server HOST[:PORT]");
     app.add_option("--image-base", g.cfg.imageBase, "Base address of promoted pictures");
+    app.add_option("--privacy-url", g.cfg.privacyUrl, "The privacy policy page (empty: no link)");
+    app.add_option("--more-games-url", g.cfg.moreGamesUrl, "The more-games page (empty: no link)");
     app.add_option("--ads-delay", g.adsOptions.loadDelay, "Seconds of game time until an ad load finishes")
         ->check(CLI::Range(0.0, 3600.0));
     app.add_option("--ads-fill", g.adsOptions.fillRate, "Share of ad loads that fill, 0 to 1")
@@ -308,6 +310,8 @@ int main(int argc, char** argv) {
     engine.SetService(&g.cfg);
     engine.SetService(&g.art);
     g.adsOptions.seed = seed;
+    // As on the desktop: a load's delay counts from its request.
+    g.adsOptions.gameTime = [&engine] { return engine.Time().time; };
     g.houseAds = std::make_unique<HouseAds>(g.adsOptions);
     engine.SetService<ads::AdsService>(g.houseAds.get());
     engine.SetService(g.houseAds.get());
