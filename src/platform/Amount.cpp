@@ -36,7 +36,7 @@ int64_t GetAmount(const PreferenceStore& store, std::string_view key) {
 }
 
 void SetAmount(PreferenceStore& store, std::string_view key, int64_t value) {
-    store.SetString(key, AmountText(value));
+    store.SetAmount(key, value);
 }
 
 }  // namespace evolve

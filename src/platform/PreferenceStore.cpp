@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -587,6 +588,30 @@ void PreferenceStore::SetInt(std::string_view key, int32_t value) {
 
 void PreferenceStore::SetString(std::string_view key, std::string_view value) {
     Put(key, std::string(value));
+}
+
+void PreferenceStore::SetAmount(std::string_view key, int64_t amount) {
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, amount);
+    const std::string_view text(digits, size_t(written.ptr - digits));
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = map_.find(key);
+    if (it == map_.end()) {
+        it = map_.emplace(std::string(key), Entry{std::string(text), false}).first;
+    } else {
+        Entry& e = it->second;
+        std::string* held = std::get_if<std::string>(&e.value);
+        if (held && *held == text) return;  // unchanged: nothing to write
+        if (held)
+            held->assign(text);  // in place: no new buffer for a figure that only grows
+        else
+            e.value = std::string(text);
+        e.loaded = Loaded::No;
+    }
+    // Text written this run is no integer, and its amount is the one just written.
+    const KeyPrint print = PrintOf(it->first);
+    PublishSlot(print.a, print.b, print.n, &*it, std::nullopt, amount);
+    MarkDirty(it->first, it->second);
 }
 
 size_t PreferenceStore::Size() const {

@@ -43,6 +43,9 @@ public:
     // once per write, not per read: every board object reads "coins" every frame.
     int64_t GetAmount(std::string_view key) const;
     void SetString(std::string_view key, std::string_view value);
+    // The same as SetString(key, AmountText(amount)), without the detour through a text
+    // value and its parse: "coins" is written at every payment and every tap.
+    void SetAmount(std::string_view key, int64_t amount);
     bool HasKey(std::string_view key) const;
     // Removes the key (from the file at the next save); it reads as missing from now on.
     // For keys that only the main thread reads (the puzzle layout of an earlier feed).

@@ -1,6 +1,10 @@
 // The one text rule for 64-bit amounts ("coins", "cps").
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
+
+#include "StoreFileTools.h"
 #include "platform/Amount.h"
 #include "platform/PreferenceStore.h"
 
@@ -70,6 +74,76 @@ TEST(Amount, TextRuleReadsWholeDecimalTextsAndEverythingElseAsZero) {
     EXPECT_EQ(GetAmount(s, "coins"), INT64_MIN);
     s.SetInt("cps", 5);  // an integer under an amount key is no amount
     EXPECT_EQ(GetAmount(s, "cps"), 0);
+}
+
+// The amount write takes a short cut past the text value; everything a reader, a snapshot or a
+// save sees must be what writing the text would have left, from every state a key can be in:
+// written this run, or read from the file as text or as a number.
+TEST(Amount, WriteLeavesWhatWritingItsTextWould) {
+    enum class From { Memory, File };
+    struct Case {
+        const char* name;
+        From from;
+        void (*before)(PreferenceStore&);
+        int64_t amount;
+    };
+    const Case cases[] = {
+        {"missing key", From::Memory, [](PreferenceStore&) {}, 42},
+        {"the same figure", From::Memory, [](PreferenceStore& s) { s.SetString("coins", "42"); }, 42},
+        {"a new figure", From::Memory, [](PreferenceStore& s) { s.SetString("coins", "7"); }, -9},
+        {"a longer figure", From::Memory, [](PreferenceStore& s) { s.SetString("coins", "7"); },
+         INT64_MAX},
+        {"over bad text", From::Memory, [](PreferenceStore& s) { s.SetString("coins", "12x"); }, 12},
+        {"over an integer", From::Memory, [](PreferenceStore& s) { s.SetInt("coins", 5); }, 5},
+        {"the smallest", From::Memory, [](PreferenceStore& s) { s.SetString("coins", "0"); },
+         INT64_MIN},
+        // Loaded text that reads as a number stays a number to integer readers until written.
+        {"loaded, the same figure", From::File,
+         [](PreferenceStore& s) { s.SetString("coins", "42"); }, 42},
+        {"loaded, a new figure", From::File, [](PreferenceStore& s) { s.SetString("coins", "42"); },
+         43},
+        {"loaded as a number", From::File, [](PreferenceStore& s) { s.SetInt("coins", 5); }, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir textDir, amountDir;
+        std::unique_ptr<PreferenceStore> byText, byAmount;
+        for (auto [store, dir] : {std::pair{&byText, &textDir}, std::pair{&byAmount, &amountDir}}) {
+            if (c.from == From::File) {
+                {
+                    PreferenceStore first(dir->Path());
+                    c.before(first);
+                    ASSERT_TRUE(first.Save());
+                }
+                *store = std::make_unique<PreferenceStore>(dir->Path());
+            } else {
+                *store = std::make_unique<PreferenceStore>();
+                c.before(**store);
+            }
+            PreferenceStore& s = **store;
+            s.SetInt("other", 1);
+            ASSERT_TRUE(s.Save());        // nothing pending: a write shows in Dirty
+            (void)s.GetAmount("coins");  // the read cache holds the old value
+            (void)s.GetInt("coins");
+        }
+        byText->SetString("coins", AmountText(c.amount));
+        SetAmount(*byAmount, "coins", c.amount);
+        EXPECT_EQ(byAmount->Dirty(), byText->Dirty());
+        EXPECT_EQ(byAmount->GetAmount("coins"), byText->GetAmount("coins"));
+        EXPECT_EQ(byAmount->GetAmount("coins"), c.amount);
+        EXPECT_EQ(byAmount->GetInt("coins"), byText->GetInt("coins"));
+        EXPECT_EQ(byAmount->GetString("coins"), byText->GetString("coins"));
+        EXPECT_EQ(byAmount->Entries(), byText->Entries());
+        ASSERT_TRUE(byText->Save());
+        ASSERT_TRUE(byAmount->Save());
+        EXPECT_EQ(byAmount->RowsWritten(), byText->RowsWritten());
+        if (c.from == From::File) {
+            byText.reset();
+            byAmount.reset();
+            EXPECT_EQ(PreferenceStore(amountDir.Path()).Entries(),
+                      PreferenceStore(textDir.Path()).Entries());
+        }
+    }
 }
 
 }  // namespace
