@@ -317,7 +317,7 @@ TEST(LevelInfoFetcher, ALargeFeedIsStoredAFewThousandKeysAStepNeverInOneFrame) {
     std::string error;
     StoreLevelFeed(whole, *ParseLevelFeed(big, error));
     // Then the built-in levels' pieces beyond the new counts leave, a few a step.
-    for (; Entries(w.prefs) != Entries(whole) && frames < 4000; ++frames) {
+    for (; w.prefs.Size() > whole.Size() && frames < 4000; ++frames) {
         w.Frame();
         EXPECT_LE(before - w.prefs.Size(), size_t(LevelInfoFetcher::kRemovalsPerStep));
         before = w.prefs.Size();
