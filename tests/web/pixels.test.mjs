@@ -93,10 +93,9 @@ describe("same frame, same pixels", { skip }, () => {
   }
 
   // Not the same yet, and said so on every run (node counts these as "todo", not as passes):
-  // the desktop draws the icons' emoji with Noto Color Emoji, the page has no emoji font;
-  // SDL's blitters round alpha differently on their SSE paths (desktop) and plain C ones
-  // (wasm); the puzzle's drifting background bubbles are elsewhere.
-  const todo = "the page does not draw the desktop's frame yet (emoji icons, blending, the puzzle's background)";
+  // the desktop's SDL blends unscaled alpha copies on its MMX path and scales on its SSE2 path,
+  // the page's on the C ones, which round otherwise (1-4 of 255; docs/web.md names them).
+  const todo = "SDL's SIMD blitters (desktop) and C ones (page) round blending differently";
   for (const [name, { text }] of Object.entries(scripts)) {
     test(`the ${name} scene`, { todo }, async () => {
       const dir = mkdtempSync(path.join(tmpdir(), "evolve-pixels-"));
