@@ -92,12 +92,10 @@ describe("same frame, same pixels", { skip }, () => {
     }
   }
 
-  // Not the same yet, and said so on every run (node counts these as "todo", not as passes):
-  // the desktop's SDL blends unscaled alpha copies on its MMX path and scales on its SSE2 path,
-  // the page's on the C ones, which round otherwise (1-4 of 255; docs/web.md names them).
-  const todo = "SDL's SIMD blitters (desktop) and C ones (page) round blending differently";
+  // Byte for byte: the page's SDL rounds its blending and scaling as the x86-64 desktop's SIMD
+  // paths do (scripts/web-patches/libsdl2.patch).
   for (const [name, { text }] of Object.entries(scripts)) {
-    test(`the ${name} scene`, { todo }, async () => {
+    test(`the ${name} scene`, async () => {
       const dir = mkdtempSync(path.join(tmpdir(), "evolve-pixels-"));
       try {
         desktop(name, text, dir);
