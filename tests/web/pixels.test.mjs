@@ -92,13 +92,10 @@ describe("same frame, same pixels", { skip }, () => {
     }
   }
 
-  // Not the same yet, and said so on every run (node counts these as "todo", not as passes):
-  // the desktop draws the icons' emoji with Noto Color Emoji, the page has no emoji font;
-  // SDL's blitters round alpha differently on their SSE paths (desktop) and plain C ones
-  // (wasm); the puzzle's drifting background bubbles are elsewhere.
-  const todo = "the page does not draw the desktop's frame yet (emoji icons, blending, the puzzle's background)";
+  // Byte for byte: the page's SDL rounds its blending and scaling as the x86-64 desktop's SIMD
+  // paths do (scripts/web-patches/libsdl2.patch).
   for (const [name, { text }] of Object.entries(scripts)) {
-    test(`the ${name} scene`, { todo }, async () => {
+    test(`the ${name} scene`, async () => {
       const dir = mkdtempSync(path.join(tmpdir(), "evolve-pixels-"));
       try {
         desktop(name, text, dir);

@@ -328,6 +328,14 @@ struct Scatter {
         state = state * 1664525u + 1013904223u;
         return float(state >> 8) / float(1u << 24);
     }
+    // One draw per statement: the order of a call's arguments is the compiler's choice (g++
+    // takes the last first, clang the first), and both builds must place the same discs. The
+    // height's draw comes first, as the desktop has always drawn them.
+    Vec2 Point(float w, float h) {
+        float y = Next() * h;
+        float x = Next() * w;
+        return Vec2(x, y);
+    }
 };
 
 void Disc(PixelBuffer& out, Vec2 c, float r, Color col, float soft) {
@@ -356,14 +364,14 @@ void PaintBackdrop(PixelBuffer& out, const SpriteArt& art) {
             break;
         case ArtPattern::Dots:
             for (int i = 0; i < 16; ++i) {
-                Vec2 c(rnd.Next() * w, rnd.Next() * h);
+                Vec2 c = rnd.Point(w, h);
                 float r = (0.05f + 0.12f * rnd.Next()) * w;
                 Disc(out, c, r, pc, r * 0.35f);
             }
             break;
         case ArtPattern::Stars:
             for (int i = 0; i < 90; ++i) {
-                Vec2 c(rnd.Next() * w, rnd.Next() * h);
+                Vec2 c = rnd.Point(w, h);
                 float r = (0.002f + 0.006f * rnd.Next()) * w + 0.6f;
                 Color s = pc;
                 s.a *= 0.4f + 0.6f * rnd.Next();
