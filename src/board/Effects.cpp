@@ -50,8 +50,7 @@ SceneObject* SpawnEffect(Engine& engine, const ObjectRef& effect, SceneObject* a
                          SceneObject* parent) {
     const SceneObject* original = effect.Get();
     if (!original) return nullptr;
-    SceneObject* copy = engine.Spawn(original, at);
-    if (parent) copy->SetParent(parent, true);
+    SceneObject* copy = engine.SpawnMoved(original, at, parent);
     copy->SetLocalScale(Vec3(1, 1, 1));
     return copy;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 #include <type_traits>
 
+#include "engine/Blocks.h"
 #include "engine/Routine.h"
 
 namespace evolve {
@@ -25,6 +27,11 @@ TypeKey TypeKeyOf() {
 class Component {
 public:
     virtual ~Component() = default;
+    // Storage from the engine's blocks (freed with the size of the class being deleted).
+    static void* operator new(std::size_t size) { return blocks::Take(size); }
+    static void operator delete(void* block, std::size_t size) noexcept {
+        blocks::Give(block, size);
+    }
 
     virtual const char* TypeName() const = 0;
     virtual TypeKey Type() const = 0;

@@ -289,9 +289,12 @@ void Engine::ComponentSwitchedOn(Component* c) {
 
 bool Engine::RunCreationHooks() {
     bool ran = false;
+    // The two lists trade places and keep their room: a tap queues a hundred-odd components,
+    // and a list grown from nothing every frame would reallocate eight times for them.
+    std::vector<Pending> batch = std::move(spareCreate_);
     // Components created by creation hooks start in this same step.
     while (!pendingCreate_.empty()) {
-        std::vector<Pending> batch;
+        batch.clear();
         batch.swap(pendingCreate_);
         for (const Pending& p : batch) {
             SceneObject* o = Resolve(p.object);
@@ -313,6 +316,8 @@ bool Engine::RunCreationHooks() {
             if (focused_ && c->enabled_ && !o->destroyed_) c->OnFocus(true);
         }
     }
+    batch.clear();
+    spareCreate_ = std::move(batch);
     return ran;
 }
 

@@ -75,6 +75,9 @@ public:
     // makes it a child of parent with the template's local placement.
     SceneObject* Spawn(const SceneObject* original, Vec3 position, Quat rotation);
     SceneObject* Spawn(const SceneObject* original, SceneObject* parent);
+    // The same as Spawn(original, at) followed by SetParent(parent, true) on the copy (parent
+    // null: no move), without the detour through `at`'s children.
+    SceneObject* SpawnMoved(const SceneObject* original, SceneObject* at, SceneObject* parent);
     // Marks the object and its children; they leave at the end of the frame and read as absent
     // from now on. Twice is harmless.
     void Destroy(SceneObject* object);
@@ -193,6 +196,8 @@ private:
                            const std::string* tag = nullptr);
     SceneObject* CloneTree(const SceneObject* original, SceneObject* parent);
     void IndexAdd(Index& index, const std::string& key, SceneObject* o);
+    // The key's list (made, empty, if there is none).
+    std::vector<SceneObject*>& IndexList(Index& index, const std::string& key);
     void IndexRemove(Index& index, const std::string& key, SceneObject* o);
     // Takes the batch's objects (marked purging) out of the lists their key names.
     void IndexRemoveLeaving(Index& index, const std::vector<SceneObject*>& batch,
@@ -258,6 +263,7 @@ private:
         Component* component;
     };
     std::vector<Pending> pendingCreate_;
+    std::vector<Pending> spareCreate_;  // empty; the room RunCreationHooks hands back
     // The components that get hooks, in hook order, with where they sit (object index in
     // objects_, component index), valid while runningVersion_ == structureVersion_.
     struct Running {
@@ -291,6 +297,13 @@ private:
         uint64_t members = 0;  // membersVersion_ after it
     } effectSweep_;
     uint64_t indexListsChanged_ = 0;  // lists made or dropped in an index (nodes come and go)
+    // The list an index last handed out for a new member, while indexListsChanged_ == lists.
+    struct ListMemo {
+        std::string key;
+        std::vector<SceneObject*>* list = nullptr;
+        uint64_t lists = 0;
+    };
+    ListMemo nameMemo_, tagMemo_;
     // CountByTag is asked the same thirty-odd tags every frame. Its answers are kept while no
     // object joins or leaves an index or is destroyed (membersVersion_) and nothing is
     // switched or reparented (hierarchyVersion_): a few slots picked by where the tag lies.

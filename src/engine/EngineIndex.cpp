@@ -7,10 +7,23 @@
 
 namespace evolve {
 
+std::vector<SceneObject*>& Engine::IndexList(Index& index, const std::string& key) {
+    // Copies come in runs of one template (a burst of effects, a board filled at start): the
+    // last list each index handed out is remembered while no list has come or gone, since a
+    // list's node stays put until it goes.
+    ListMemo& memo = &index == &byName_ ? nameMemo_ : tagMemo_;
+    if (memo.list && memo.lists == indexListsChanged_ && memo.key == key) return *memo.list;
+    auto& list = index[key];
+    if (list.empty()) ++indexListsChanged_;  // a new node
+    memo.key = key;
+    memo.list = &list;
+    memo.lists = indexListsChanged_;
+    return list;
+}
+
 void Engine::IndexAdd(Index& index, const std::string& key, SceneObject* o) {
     ++membersVersion_;
-    auto& list = index[key];
-    if (list.empty()) ++indexListsChanged_;
+    auto& list = IndexList(index, key);
     // Keep creation order even for objects renamed or retagged later (a new one goes last).
     if (list.empty() || list.back()->creationId_ < o->creationId_) {
         list.push_back(o);

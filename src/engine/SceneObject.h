@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/Blocks.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/ObjectRef.h"
@@ -18,6 +20,10 @@ public:
     SceneObject(const SceneObject&) = delete;
     SceneObject& operator=(const SceneObject&) = delete;
     ~SceneObject();
+    static void* operator new(std::size_t size) { return blocks::Take(size); }
+    static void operator delete(void* block, std::size_t size) noexcept {
+        blocks::Give(block, size);
+    }
 
     const std::string& Name() const { return name_; }
     void SetName(std::string name);

@@ -434,5 +434,64 @@ TEST(FindByTag, CountsAnswerAsAFreshCountAfterEveryChange) {
     }
 }
 
+TEST(FindByTag, ListsAnswerAsAFreshScanWhileTheyEmptyAndComeBack) {
+    // Copies of one template come in runs and leave in bursts: the lists they join are
+    // emptied, dropped and made again, over and over, under renames and retags.
+    TestWorld world;
+    Engine& e = world.engine;
+    std::mt19937 random(4711);
+    auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+    const std::vector<std::string> words = {"fx", "Fx", "particle", "Lvl"};
+    std::vector<SceneObject*> templates;
+    for (const std::string& w : words) {
+        SceneObject* t = e.CreateTemplate(w);
+        t->SetTag(w);
+        templates.push_back(t);
+    }
+    SceneObject* anchor = e.CreateObject("Anchor");
+    std::vector<ObjectRef> objects;
+    for (int step = 0; step < 2000; ++step) {
+        std::erase_if(objects, [](const ObjectRef& r) { return r.Get() == nullptr; });
+        SceneObject* o = objects.empty() ? nullptr : objects[pick(objects.size())].Get();
+        switch (pick(8)) {
+            case 0:
+            case 1:
+            case 2: {
+                const SceneObject* t = templates[pick(templates.size())];
+                for (size_t n = 1 + pick(4); n > 0; --n) {
+                    SceneObject* made = pick(2) ? e.Spawn(t, anchor)
+                                                : e.SpawnMoved(t, nullptr, anchor);
+                    objects.push_back(made->Ref());
+                }
+                break;
+            }
+            case 3: if (o) o->SetTag(words[pick(words.size())]); break;
+            case 4: if (o) o->SetName(words[pick(words.size())]); break;
+            case 5: templates[pick(templates.size())]->SetName(words[pick(words.size())]); break;
+            default: {  // a burst leaves: often every object of one word
+                const std::string& w = words[pick(words.size())];
+                for (const ObjectRef& r : objects) {
+                    SceneObject* x = r.Get();
+                    if (x && (x->Tag() == w || pick(4) == 0)) e.Destroy(x);
+                }
+                world.Frame();
+                break;
+            }
+        }
+        for (const std::string& w : words) {
+            std::vector<std::string> tagged;
+            SceneObject* first = nullptr;
+            std::vector<SceneObject*> expected;
+            for (SceneObject* x : e.Objects()) {
+                if (x->IsDestroyed()) continue;
+                if (x->Tag() == w) expected.push_back(x);
+                if (!first && x->Name() == w) first = x;
+            }
+            ASSERT_EQ(e.FindAllByTag(w), expected) << "step " << step << " tag " << w;
+            ASSERT_EQ(e.Find(w), first) << "step " << step << " name " << w;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace evolve::test

@@ -2,6 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string_view>
+
 #include "HookLog.h"
 #include "support/LogCapture.h"
 #include "support/TestWorld.h"
@@ -210,6 +213,127 @@ TEST(Templates, TemplateAskedForUnderASceneObjectStaysOutOfTheScene) {
     EXPECT_EQ(ref.Get(), nullptr);
     EXPECT_EQ(e.Find("Lvl"), nullptr);
 }
+
+// Spawn under one object and moved under another in one step: what Spawn and SetParent
+// leave, bit for bit, also where SetParent refuses the move.
+struct MovedCase {
+    const char* name;
+    const char* at;      // "Vehicle", "Leaving", "none"
+    const char* parent;  // "Anchor", "Vehicle", "Leaving", "Template", "none"
+};
+
+class SpawnMovedCase : public ::testing::TestWithParam<MovedCase> {};
+
+struct MovedWorld {
+    TestWorld world;
+    SceneObject* tmpl = nullptr;
+    SceneObject* at = nullptr;
+    SceneObject* parent = nullptr;
+    std::vector<std::string> logs;
+
+    explicit MovedWorld(const MovedCase& c) {
+        Engine& e = world.engine;
+        e.RegisterScene(0, "Only", [](Engine&) {});
+        e.LoadScene(0);
+        tmpl = e.CreateTemplate("Effect");
+        tmpl->SetTag("particle");
+        tmpl->SetLocalPosition({0.3f, -1.7f, 0.25f});
+        tmpl->SetLocalRotation(QuatFromEulerDegrees(10, 0, 33));
+        tmpl->SetLocalScale({0.7f, 1.3f, 1});
+        tmpl->AddComponent<Piece>()->label = "burst";
+        e.CreateObject("Spark", tmpl)->SetLocalPosition({0, 0.5f, 0});
+        SceneObject* pool = e.CreateObject("Pool");
+        pool->SetLocalPosition({5.5f, 2.25f, 0});
+        pool->SetLocalRotation(QuatFromEulerDegrees(0, 0, -17));
+        pool->SetLocalScale({1.1f, 0.9f, 1});
+        SceneObject* vehicle = e.CreateObject("Vehicle", pool);
+        vehicle->SetLocalPosition({-1.25f, 3, -0.5f});
+        vehicle->SetLocalScale({0.6f, 0.4f, 1});
+        e.CreateObject("Wheel", vehicle);
+        SceneObject* anchor = e.CreateObject("Anchor");
+        anchor->SetLocalPosition({-2, 7.5f, 1});
+        anchor->SetLocalRotation(QuatFromEulerDegrees(0, 0, 71));
+        anchor->SetLocalScale({1.5f, 2, 1});
+        e.CreateObject("Older", anchor);
+        e.KeepAcrossLoads(anchor);  // a scene of its own, which the copy then belongs to
+        SceneObject* leaving = e.CreateObject("Leaving");
+        e.Destroy(leaving);
+        auto named = [&](std::string_view n) -> SceneObject* {
+            if (n == "Vehicle") return vehicle;
+            if (n == "Anchor") return anchor;
+            if (n == "Leaving") return leaving;
+            if (n == "Template") return e.CreateTemplate("Holder");
+            return nullptr;
+        };
+        at = named(c.at);
+        parent = named(c.parent);
+    }
+    static std::vector<std::string> Names(const std::vector<SceneObject*>& objects) {
+        std::vector<std::string> names;
+        for (const SceneObject* o : objects) names.push_back(o->Name());
+        return names;
+    }
+};
+
+TEST_P(SpawnMovedCase, LeavesWhatSpawnThenSetParentLeave) {
+    MovedWorld two(GetParam()), one(GetParam());
+    SceneObject* a;
+    {
+        LogCapture logs;
+        a = two.world.engine.Spawn(two.tmpl, two.at);
+        if (two.parent) a->SetParent(two.parent, true);
+        two.logs = logs.Lines();
+    }
+    SceneObject* b;
+    {
+        LogCapture logs;
+        b = one.world.engine.SpawnMoved(one.tmpl, one.at, one.parent);
+        one.logs = logs.Lines();
+    }
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(one.logs, two.logs);
+    EXPECT_EQ(b->CreationId(), a->CreationId());
+    EXPECT_EQ(b->SceneId(), a->SceneId());
+    ASSERT_EQ(b->ChildCount(), 1u);
+    EXPECT_EQ(b->Children()[0]->SceneId(), a->Children()[0]->SceneId());
+    EXPECT_EQ(b->Parent() ? b->Parent()->Name() : "", a->Parent() ? a->Parent()->Name() : "");
+    // Exactly the same values, not just near ones: a later frame works from them.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(b->LocalPosition()[i], a->LocalPosition()[i]) << i;
+        EXPECT_EQ(b->LocalScale()[i], a->LocalScale()[i]) << i;
+        EXPECT_EQ(b->Position()[i], a->Position()[i]) << i;
+    }
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(b->LocalRotation()[i], a->LocalRotation()[i]) << i;
+    for (SceneObject* o : {one.at, one.parent}) {
+        if (!o || o->IsTemplate()) continue;
+        SceneObject* same = two.world.engine.Objects()[size_t(
+            std::find(one.world.engine.Objects().begin(), one.world.engine.Objects().end(), o) -
+            one.world.engine.Objects().begin())];
+        EXPECT_EQ(MovedWorld::Names(o->Children()), MovedWorld::Names(same->Children()))
+            << o->Name();
+    }
+    one.world.Frame();
+    two.world.Frame();
+    EXPECT_EQ(b->GetComponent<Piece>()->creates, 1);
+    EXPECT_EQ(a->GetComponent<Piece>()->creates, 1);
+    EXPECT_EQ(MovedWorld::Names(one.world.engine.Objects()),
+              MovedWorld::Names(two.world.engine.Objects()));
+    EXPECT_EQ(MovedWorld::Names(one.world.engine.FindAllByTag("particle")),
+              MovedWorld::Names(two.world.engine.FindAllByTag("particle")));
+    EXPECT_EQ(one.world.engine.Find("Effect"), b);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spawn, SpawnMovedCase,
+    ::testing::Values(MovedCase{"UnderAnotherObject", "Vehicle", "Anchor"},
+                      MovedCase{"UnderTheSameObject", "Vehicle", "Vehicle"},
+                      MovedCase{"NotMoved", "Vehicle", "none"},
+                      MovedCase{"FromTheRoot", "none", "Anchor"},
+                      MovedCase{"FromAnObjectLeaving", "Leaving", "Anchor"},
+                      MovedCase{"UnderAnObjectLeaving", "Vehicle", "Leaving"},
+                      MovedCase{"UnderATemplate", "Vehicle", "Template"}),
+    [](const ::testing::TestParamInfo<MovedCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace evolve::test
