@@ -54,7 +54,9 @@ Result RunOnline(const DataDir& dir, const std::string& promo, const std::string
 
 // Headless frames run as fast as they can while the socket, the download and the picture
 // work take real time: 40 s of game time leave them a few seconds at the least.
-constexpr const char* kSettle = "wait 40\n";
+// Forty seconds of game time, and two of real time for the network: an optimised headless
+// build runs the forty in a fraction of a second, before a picture has come.
+constexpr const char* kSettle = "wait 40\nsleep 2\n";
 
 std::string PlayTime(int seconds, const DataDir& dir, const std::string& dump) {
     return "pref-int timeSpentInGame " + std::to_string(seconds) + "\n" + kSettle + "dump " +
