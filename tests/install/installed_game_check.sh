@@ -91,7 +91,7 @@ image-base = http://127.0.0.1:$promo_port/images/
 privacy-url = http://127.0.0.1:$promo_port/privacy
 more-games-url = http://127.0.0.1:$promo_port/more-games
 SETTINGS
-play online "" "pref-int timeSpentInGame 400" "wait 8" "dump $work/online.json" \
+play online "" "pref-int timeSpentInGame 400" "wait 8" "sleep 2" "frames 5" "dump $work/online.json" \
   "click CloseAdContainer" "frames 2" "click SettingsButton" "frames 2" \
   "dump $work/online-settings.json"
 grep -E 'ERROR|\*Error' "$work/online.err" && fail "the online run logged network errors"
