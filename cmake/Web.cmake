@@ -99,14 +99,6 @@ target_link_options(evolve PRIVATE
   $<$<CONFIG:Release>:-O2>
   ${EVOLVE_WEB_LINK_FLAGS})
 
-# The logic frame of the native benchmark, as a page-less program for a side-by-side figure
-# (docs/web.md): node or a page that loads evolve-frame-compare.js.
-add_executable(evolve-frame-compare bench/side/FrameSideBySide.cpp)
-target_link_libraries(evolve-frame-compare PRIVATE evolve_game)
-set_target_properties(evolve-frame-compare PROPERTIES SUFFIX ".js")
-target_link_options(evolve-frame-compare PRIVATE -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web,node
-                    $<$<CONFIG:Release>:-O2>)
-
 # The speed figures in the browser (bench/web/Figures.cpp; tests/web/bench.mjs runs it beside
 # the desktop's build of the same file).
 add_executable(evolve-figures bench/web/Figures.cpp)

@@ -6,8 +6,10 @@
 
 #include <string>
 
+#include "platform/HouseAds.h"
 #include "platform/Log.h"
 #include "platform/NumberText.h"
+#include "platform/Settings.h"
 
 namespace evolve {
 
@@ -31,6 +33,22 @@ inline CLI::Validator SeedCheck() {
                    "' is not a seed: a seed is a whole number from 0 to 18446744073709551615";
         },
         "N in 0 to 18446744073709551615");
+}
+
+// The house ads' options, the same on the desktop and in the page's query.
+inline void AddAdsOptions(CLI::App& app, HouseAdsOptions& ads, Settings& cfg) {
+    app.add_option("--ads-delay", ads.loadDelay,
+                   "Seconds of game time until an ad load finishes (default 1)")
+        ->check(CLI::Range(0.0, 3600.0));
+    app.add_option("--ads-fill", ads.fillRate,
+                   "Share of ad loads that fill, 0 to 1 (default 1; 0: every load fails)")
+        ->check(CLI::Range(0.0, 1.0));
+    app.add_option("--ads-app-id", cfg.adsAppId, "Ads service app id (a build setting)");
+    app.add_option("--ads-banner-id", cfg.adsBannerId, "Banner ad unit id (a build setting)");
+    app.add_option("--ads-interstitial-id", cfg.adsInterstitialId,
+                   "Interstitial ad unit id (a build setting)");
+    app.add_option("--ads-rewarded-id", cfg.adsRewardedId,
+                   "Rewarded video ad unit id (a build setting)");
 }
 
 }  // namespace evolve

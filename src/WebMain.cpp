@@ -264,14 +264,7 @@ int main(int argc, char** argv) {
     app.add_option("--image-base", g.cfg.imageBase, "Base address of promoted pictures");
     app.add_option("--privacy-url", g.cfg.privacyUrl, "The privacy policy page (empty: no link)");
     app.add_option("--more-games-url", g.cfg.moreGamesUrl, "The more-games page (empty: no link)");
-    app.add_option("--ads-delay", g.adsOptions.loadDelay, "Seconds of game time until an ad load finishes")
-        ->check(CLI::Range(0.0, 3600.0));
-    app.add_option("--ads-fill", g.adsOptions.fillRate, "Share of ad loads that fill, 0 to 1")
-        ->check(CLI::Range(0.0, 1.0));
-    app.add_option("--ads-app-id", g.cfg.adsAppId, "Ads service app id");
-    app.add_option("--ads-banner-id", g.cfg.adsBannerId, "Banner ad unit id");
-    app.add_option("--ads-interstitial-id", g.cfg.adsInterstitialId, "Interstitial ad unit id");
-    app.add_option("--ads-rewarded-id", g.cfg.adsRewardedId, "Rewarded video ad unit id");
+    AddAdsOptions(app, g.adsOptions, g.cfg);
     app.add_flag("--autoplay", autoplay, "A built-in player (through the real input path)");
     try {
         app.parse(argc, argv);

@@ -128,18 +128,7 @@ int main(int argc, char** argv) {
     app.add_flag("--verbose", verbose,
                  "In a window run, show every log line on the terminal, not only warnings and "
                  "errors (headless runs and --log always get every line)");
-    app.add_option("--ads-delay", adsOptions.loadDelay,
-                   "Seconds of game time until an ad load finishes (default 1)")
-        ->check(CLI::Range(0.0, 3600.0));
-    app.add_option("--ads-fill", adsOptions.fillRate,
-                   "Share of ad loads that fill, 0 to 1 (default 1; 0: every load fails)")
-        ->check(CLI::Range(0.0, 1.0));
-    app.add_option("--ads-app-id", cfg.adsAppId, "Ads service app id (a build setting)");
-    app.add_option("--ads-banner-id", cfg.adsBannerId, "Banner ad unit id (a build setting)");
-    app.add_option("--ads-interstitial-id", cfg.adsInterstitialId,
-                   "Interstitial ad unit id (a build setting)");
-    app.add_option("--ads-rewarded-id", cfg.adsRewardedId,
-                   "Rewarded video ad unit id (a build setting)");
+    AddAdsOptions(app, adsOptions, cfg);
     app.add_option("--log", logPath, "Also write every log line to this file");
     app.add_flag("--autoplay", autoplay,
                  "A built-in player for soak and balance runs (through the real input path)");
