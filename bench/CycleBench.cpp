@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "MainSceneWorld.h"
+#include "IncomeBoard.h"
 #include "board/DragAndDrop.h"
 #include "economy/Levels.h"
 #include "engine/SpriteRenderer.h"
@@ -22,46 +22,7 @@
 namespace evolve {
 namespace {
 
-constexpr int kFramesPerCycle = 180;  // 3 s at 60 frames a second
-
-// `objects` board objects spread over the thirty levels (the lower levels take the rest),
-// bubbles, every level reached, the engineer too slow to come: the board stays the same.
-void FillBoard(PreferenceStore& prefs, int objects) {
-    prefs.SetInt(keys::kEngineer, 1000000000);
-    for (int n = 1; n <= 30; ++n)
-        prefs.SetInt(keys::ObjectCount(n), objects / 30 + (n <= objects % 30 ? 1 : 0));
-    prefs.SetInt(keys::kBubbleCount, 4);
-    prefs.SetString(keys::kCoins, "5000000000");
-    prefs.SetInt(keys::kDiamonds, 50);
-}
-
-// A restored board fills each pool only so far: the rest are copies of a vehicle of the
-// same pool (of the level itself where there is one, else retagged and redrawn as it) under
-// that pool, as the board makes its own.
-void TopUp(bench::MainSceneWorld& w, int objects) {
-    for (int n = 1; n <= 30; ++n) {
-        size_t want = size_t(objects / 30 + (n <= objects % 30 ? 1 : 0));
-        SceneObject* source = w.engine.FindFirstByTag(LevelTag(n));
-        for (int other = 1; !source && other <= 30; ++other) {
-            if (PoolOfLevel(other) == PoolOfLevel(n))
-                source = w.engine.FindFirstByTag(LevelTag(other));
-        }
-        if (!source) continue;
-        for (size_t have = w.engine.CountByTag(LevelTag(n)); have < want; ++have) {
-            SceneObject* copy = w.engine.Spawn(source, source->Parent());
-            copy->SetTag(LevelTag(n));
-            if (auto* sr = copy->GetComponent<SpriteRenderer>()) sr->sprite = sprites::Level(n);
-        }
-    }
-}
-
-// The board topped up to `objects`, then past the start-up payments and into the steady
-// 3-second rhythm.
-void IntoTheRhythm(bench::MainSceneWorld& w, int objects) {
-    w.Frames(1);
-    TopUp(w, objects);
-    w.Frames(600);
-}
+using namespace bench;
 
 void OpenShop(bench::MainSceneWorld& w) {
     for (SceneObject* o : w.engine.Objects()) {
@@ -72,19 +33,6 @@ void OpenShop(bench::MainSceneWorld& w) {
 struct CycleFigures {
     std::vector<double> all, particles, quiet, slowestPerCycle, effectsEndPerCycle;
 };
-
-double Mean(const std::vector<double>& v) {
-    if (v.empty()) return 0;
-    double s = 0;
-    for (double x : v) s += x;
-    return s / double(v.size());
-}
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void RunCycles(benchmark::State& state, int objects, bool shopOpen) {
     bench::MainSceneWorld w([objects](PreferenceStore& prefs) { FillBoard(prefs, objects); });
@@ -188,29 +136,6 @@ BENCHMARK(BM_TapReleaseFrame)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
-// A vehicle in view that a tap does not merge: one of the last level (nothing to merge
-// into) or one with no other of its level in merge reach; else any of the last level.
-SceneObject* TappableVehicle(const Engine& engine) {
-    const Vec2 screen = engine.ScreenSize();
-    const float reach = DragAndDrop::kMergeReach + 0.5f;
-    for (int n = kLevelCount; n >= 1; --n) {
-        const std::vector<SceneObject*> same = engine.FindAllByTag(LevelTag(n));
-        for (SceneObject* o : same) {
-            const Vec2 at = engine.WorldToScreen(o->Position());
-            if (at.x < 10 || at.y < 10 || at.x > screen.x - 10 || at.y > screen.y - 10) continue;
-            const Vec3 p = o->Position();
-            bool alone = true;
-            for (const SceneObject* other : same) {
-                const Vec3 q = other->Position();
-                if (other != o && std::abs(p.x - q.x) <= reach && std::abs(p.y - q.y) <= reach)
-                    alone = false;
-            }
-            if (alone || n == kLevelCount) return o;
-        }
-    }
-    return engine.FindFirstByTag(LevelTag(kLevelCount));
-}
-
 // A tap on a vehicle: every board object answers the release with an effect on the tapped
 // one and a squash. Timed against the quiet frame just before the press, each tap at the
 // same point of the income cycle, well after its burst's effects have gone.
@@ -218,10 +143,7 @@ void BM_TapVehicleReleaseFrame(benchmark::State& state) {
     const int objects = int(state.range(0));
     bench::MainSceneWorld w([objects](PreferenceStore& prefs) { FillBoard(prefs, objects); });
     IntoTheRhythm(w, objects);
-    // To the frame after a burst, then on past the end of its effects.
-    for (int i = 0; i < kFramesPerCycle && w.engine.CountByTag("particle") == 0; ++i)
-        w.Frames(1);
-    w.Frames(60);
+    PastABurst(w);
     using Clock = std::chrono::steady_clock;
     auto timed = [&w] {
         auto start = Clock::now();
