@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FrameSides.h"
 #include "IncomeBoard.h"
 #include "board/DragAndDrop.h"
 #include "economy/Levels.h"
@@ -30,10 +31,6 @@ void OpenShop(bench::MainSceneWorld& w) {
     }
 }
 
-struct CycleFigures {
-    std::vector<double> all, particles, quiet, slowestPerCycle, effectsEndPerCycle;
-};
-
 void RunCycles(benchmark::State& state, int objects, bool shopOpen) {
     bench::MainSceneWorld w([objects](PreferenceStore& prefs) { FillBoard(prefs, objects); });
     IntoTheRhythm(w, objects);
@@ -48,41 +45,11 @@ void RunCycles(benchmark::State& state, int objects, bool shopOpen) {
                           std::to_string(objects);
         state.SkipWithError(why.c_str());
     }
-    CycleFigures f;
-    using Clock = std::chrono::steady_clock;
-    for (auto _ : state) {
-        double slowest = 0, total = 0, endUs = 0;
-        size_t effects = w.engine.CountByTag("particle"), mostEnded = 0;
-        for (int i = 0; i < kFramesPerCycle; ++i) {
-            auto start = Clock::now();
-            w.engine.RunFrame(1.0 / 60);
-            double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-            total += us;
-            slowest = std::max(slowest, us);
-            f.all.push_back(us);
-            const size_t now = w.engine.CountByTag("particle");
-            (now > 0 ? f.particles : f.quiet).push_back(us);
-            // The frame where most of the burst's effects leave at once.
-            if (now < effects && effects - now > mostEnded) {
-                mostEnded = effects - now;
-                endUs = us;
-            }
-            effects = now;
-        }
-        f.slowestPerCycle.push_back(slowest);
-        f.effectsEndPerCycle.push_back(endUs);
-        state.SetIterationTime(total / 1e6);
-    }
+    SceneSide scene{w};
+    CycleTimes times;
+    for (auto _ : state) state.SetIterationTime(times.Cycle(scene) / 1e6);
     state.counters["board_objects"] = double(held);
-    state.counters["mean_us"] = Mean(f.all);
-    state.counters["particle_frames_us"] = Mean(f.particles);
-    state.counters["quiet_frames_us"] = Mean(f.quiet);
-    // The median over cycles of each cycle's slowest frame: one frame taken by another
-    // process on a shared machine does not set the figure.
-    state.counters["slowest_us"] = Median(f.slowestPerCycle);
-    state.counters["effects_end_us"] = Median(f.effectsEndPerCycle);
-    state.counters["particle_frames_per_cycle"] =
-        double(f.particles.size()) / double(f.slowestPerCycle.size());
+    times.Report(state, "");
 }
 
 void BM_IncomeCycleShopClosed(benchmark::State& state) {
@@ -144,41 +111,20 @@ void BM_TapVehicleReleaseFrame(benchmark::State& state) {
     bench::MainSceneWorld w([objects](PreferenceStore& prefs) { FillBoard(prefs, objects); });
     IntoTheRhythm(w, objects);
     PastABurst(w);
-    using Clock = std::chrono::steady_clock;
-    auto timed = [&w] {
-        auto start = Clock::now();
-        w.engine.RunFrame(1.0 / 60);
-        return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-    };
-    std::vector<double> release, quiet;
-    bool tapped = true;
+    SceneSide scene{w};
+    TapTimes times;
     for (auto _ : state) {
-        quiet.push_back(timed());
-        SceneObject* vehicle = TappableVehicle(w.engine);
-        if (!vehicle) {
+        if (!times.Tap(scene)) {
             state.SkipWithError("no vehicle in view that a tap leaves unmerged");
             break;
         }
-        const Vec2 spot = w.engine.WorldToScreen(vehicle->Position());
-        w.engine.GetInput().PushDown(spot);
-        w.engine.RunFrame(1.0 / 60);
-        w.engine.GetInput().PushUp(spot);
-        const size_t effectsBefore = w.engine.CountByTag("particle");
-        const double us = timed();
-        tapped = tapped && w.engine.CountByTag("particle") > effectsBefore;
-        release.push_back(us);
-        state.SetIterationTime(us / 1e6);
-        w.Frames(kFramesPerCycle - 3);  // the next tap at the same point of the cycle
+        state.SetIterationTime(times.release.back() / 1e6);
     }
-    if (release.empty()) return;
-    if (!tapped) state.SkipWithError("a tap on the vehicle set off no effect");
+    if (times.release.empty()) return;
+    if (!times.answered) state.SkipWithError("a tap on the vehicle set off no effect");
     if (w.BoardObjects() != size_t(objects)) state.SkipWithError("the taps changed the board");
-    const double quietUs = Median(quiet);
     state.counters["board_objects"] = double(w.BoardObjects());
-    state.counters["median_us"] = Median(release);
-    state.counters["slowest_us"] = *std::max_element(release.begin(), release.end());
-    state.counters["quiet_frame_us"] = quietUs;
-    state.counters["over_quiet"] = quietUs > 0 ? Median(release) / quietUs : 0;
+    times.Report(state, "");
 }
 BENCHMARK(BM_TapVehicleReleaseFrame)
     ->Arg(60)

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "board/CoinScript.h"
+#include "board/DragAndDrop.h"
 #include "board/Effects.h"
 #include "board/RandomMovement.h"
 #include "economy/CoinFormat.h"
@@ -24,13 +25,14 @@ constexpr int kMostFixedSteps = 5;
 constexpr float kWanderSpeed = 10;
 constexpr float kWanderPeriod = 10;
 constexpr float kPointerRayLength = 0.5f;
-constexpr float kMergeReach = 3.0f;
-constexpr float kCoverDistance = 0.9f;
-constexpr float kStepAside = 1.8f;
-constexpr int kMergesPerDiamond = 20;
-constexpr double kIncomePeriod = 3.0;
-constexpr double kIncomeStepWait = 0.1;
-constexpr double kTapStepWait = 0.15;
+// The board's own figures, from its components.
+constexpr float kMergeReach = DragAndDrop::kMergeReach;
+constexpr float kCoverDistance = DragAndDrop::kCoverDistance;
+constexpr float kStepAside = DragAndDrop::kStepAside;
+constexpr int kMergesPerDiamond = DragAndDrop::kMergesPerDiamond;
+constexpr double kIncomePeriod = CoinScript::kIncomePeriod;
+constexpr double kIncomeStepWait = CoinScript::kIncomeStepWait;
+constexpr double kTapStepWait = CoinScript::kTapStepWait;
 // Game time is a sum of frame times: a wait ends at the frame whose sum reaches it.
 constexpr double kTimeSlack = 1e-9;
 
