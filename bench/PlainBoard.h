@@ -11,10 +11,10 @@
 // - Every vehicle, in creation order: its wander (the shared 10-second schedule from 20 s on,
 //   two random whole-unit draws fitted into the visible area, the glide at 10 units a second
 //   until within a unit), its working copy of the coin total, and at a release its answer to
-//   the tap: the pointer's hit on the boxes (one pass over every box a frame, as the game's
-//   ray keeps its answer for the frame), its own wander switched off, the hit vehicle's rate
-//   added, a squash of the hit vehicle with its effect, the raised rate text formatted, the
-//   coin total written.
+//   the tap: the pointer's hit on the vehicles' boxes (one pass over them a frame, as the
+//   game's ray keeps its answer for the frame), its own wander switched off, the hit
+//   vehicle's rate added, a squash of the hit vehicle with its effect, the raised rate text
+//   formatted, the coin total written.
 // - The first vehicle's sweep of finished effects (the game's later sweeps in the same frame
 //   answer at once).
 // - The HUD's texts a frame: the coin total's short text, the diamonds, the three bar
