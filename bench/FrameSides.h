@@ -1,7 +1,7 @@
 #pragma once
 
 // Whole income cycles and taps on a vehicle, timed frame by frame on anything that runs the
-// board: the real main scene (SceneSide) or the plain program (bench/PlainCycle.cpp). A side
+// board: the real main scene (SceneSide) or the plain program (PlainSide). A side
 // has TimedFrame(), Frames(n), Effects() (live effects), Coins(), Press() (on the vehicle a
 // tap leaves unmerged; false when there is none) and Release().
 #include <benchmark/benchmark.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "IncomeBoard.h"
+#include "PlainBoard.h"
 #include "platform/Amount.h"
 
 namespace evolve::bench {
@@ -43,6 +44,26 @@ struct SceneSide {
         return true;
     }
     void Release() { w.engine.GetInput().PushUp(spot); }
+};
+
+struct PlainSide {
+    plain::Board& board;
+
+    double TimedFrame() {
+        return TimedUs([this] { board.Frame(1.0 / 60); });
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) board.Frame(1.0 / 60);
+    }
+    size_t Effects() const { return board.Effects(); }
+    int64_t Coins() const { return board.Coins(); }
+    bool Press() {
+        const int vehicle = board.TappableVehicle();
+        if (vehicle < 0) return false;
+        board.Press(board.Vehicles()[size_t(vehicle)].World());
+        return true;
+    }
+    void Release() { board.Release(); }
 };
 
 // Every frame of whole cycles: the mean, the frames with effects alive, the quiet ones, each

@@ -10,7 +10,10 @@
 #include "MainSceneWorld.h"
 #include "board/DragAndDrop.h"
 #include "economy/Levels.h"
+#include "board/PlayArea.h"
+#include "engine/Camera.h"
 #include "engine/Engine.h"
+#include "engine/Physics2D.h"
 #include "engine/SpriteRenderer.h"
 #include "platform/PreferenceStore.h"
 #include "scenes/art/GameArt.h"
@@ -67,8 +70,43 @@ inline void PastABurst(MainSceneWorld& w) {
     w.Frames(60);
 }
 
-// A vehicle in view that a tap does not merge: one of the last level (nothing to merge
-// into) or one with no other of its level in merge reach; else any of the last level.
+// A box that is not a vehicle's (a bubble) holds the vehicle's place: a press there would
+// break the bubble instead of reaching the vehicle.
+inline bool UnderABubble(const Engine& engine, const SceneObject* vehicle) {
+    const Vec2 p(vehicle->Position());
+    for (const SceneObject* o : engine.Objects()) {
+        if (LevelFromTag(o->Tag()) != 0 || !o->ActiveInHierarchy() || o->IsDestroyed()) continue;
+        const auto* box = o->GetComponent<BoxCollider2D>();
+        if (box && box->Enabled() && box->Contains(p)) return true;
+    }
+    return false;
+}
+
+// Let go where it was picked up, the vehicle stays there: inside the play area around the
+// camera and covering no other vehicle of its pool (else it steps aside on the release, away
+// from the finger, and the tap pays nothing).
+inline bool StaysPutWhenDropped(const Engine& engine, const SceneObject* vehicle) {
+    const Camera* camera = engine.MainCamera();
+    const SceneObject* pool = vehicle->Parent();
+    if (!camera || !pool) return false;
+    const Vec3 eye = camera->Object().Position(), p = vehicle->Position();
+    const PlayArea area = VisiblePlayArea(engine);
+    if (p.x < eye.x + area.left || p.x > eye.x + area.right || p.y < eye.y + area.bottom ||
+        p.y > eye.y + area.top)
+        return false;
+    for (const SceneObject* other : pool->Children()) {
+        if (other == vehicle || !other->ActiveInHierarchy() || other->IsDestroyed()) continue;
+        if (!other->GetComponent<BoxCollider2D>()) continue;
+        const Vec3 d = vehicle->LocalPosition() - other->LocalPosition();
+        if (std::abs(d.x) < DragAndDrop::kCoverDistance && std::abs(d.y) < DragAndDrop::kCoverDistance)
+            return false;
+    }
+    return true;
+}
+
+// A vehicle in view, clear of the bubbles and staying put when let go, that a tap does not
+// merge: one of the last level (nothing to merge into) or one with no other of its level in
+// merge reach; else any of the last level.
 inline SceneObject* TappableVehicle(const Engine& engine) {
     const Vec2 screen = engine.ScreenSize();
     const float reach = DragAndDrop::kMergeReach + 0.5f;
@@ -77,6 +115,7 @@ inline SceneObject* TappableVehicle(const Engine& engine) {
         for (SceneObject* o : same) {
             const Vec2 at = engine.WorldToScreen(o->Position());
             if (at.x < 10 || at.y < 10 || at.x > screen.x - 10 || at.y > screen.y - 10) continue;
+            if (UnderABubble(engine, o) || !StaysPutWhenDropped(engine, o)) continue;
             const Vec3 p = o->Position();
             bool alone = true;
             for (const SceneObject* other : same) {

@@ -55,9 +55,14 @@ Start CopyBoard(Engine& engine, int framesPerCycle) {
     Start s;
     std::vector<ObjectRef> refs;
     for (SceneObject* o : engine.Objects()) {
-        if (LevelFromTag(o->Tag()) == 0 || !o->ActiveInHierarchy() || o->IsDestroyed()) continue;
-        if (!o->GetComponent<CoinScript>()) continue;
-        refs.push_back(o->Ref());
+        if (!o->ActiveInHierarchy() || o->IsDestroyed()) continue;
+        if (LevelFromTag(o->Tag()) != 0 && o->GetComponent<CoinScript>()) {
+            refs.push_back(o->Ref());
+        } else if (const auto* box = o->GetComponent<BoxCollider2D>(); box && box->Enabled()) {
+            Box b;
+            box->Bounds(b.lo, b.hi);
+            s.others.push_back(b);
+        }
     }
     // Each vehicle's payment time, seen as the frame its squash starts.
     std::vector<double> paidAt(refs.size(), -1);
@@ -73,6 +78,7 @@ Start CopyBoard(Engine& engine, int framesPerCycle) {
         }
     }
     s.time = engine.Time().time;
+    s.random = engine.Rand();
     for (size_t i = 0; i < refs.size(); ++i) {
         const SceneObject* o = refs[i].Get();
         if (!o) continue;
@@ -127,6 +133,7 @@ Start CopyBoard(Engine& engine, int framesPerCycle) {
 
 Board::Board(const Start& start)
     : vehicles_(start.vehicles),
+      others_(start.others),
       byLevel_(kLevelCount + 1),
       byPool_(kPoolCount + 2),
       template_(start.effect),
@@ -140,7 +147,8 @@ Board::Board(const Start& start)
       stage_(start.stage),
       engineerPeriod_(start.engineerPeriod),
       pool1Crowded_(start.pool1Crowded),
-      time_(start.time) {
+      time_(start.time),
+      random_(start.random) {
     for (int n = 0; n <= kLevelCount; ++n) rates_[n] = start.rates[n];
     for (size_t i = 0; i < vehicles_.size(); ++i) {
         byLevel_[size_t(vehicles_[i].level)].push_back(int(i));
@@ -214,8 +222,8 @@ void Board::Wander(Vehicle& v) {
     if (!v.wanders) return;
     if (time_ > double(v.nextWanderAt)) {
         v.nextWanderAt += kWanderPeriod;
-        const float x = float(std::uniform_int_distribution<int>(kWanderRange.xLo, kWanderRange.xHi)(random_));
-        const float y = float(std::uniform_int_distribution<int>(kWanderRange.yLo, kWanderRange.yHi)(random_));
+        const float x = float(random_.Range(kWanderRange.xLo, kWanderRange.xHi));
+        const float y = float(random_.Range(kWanderRange.yLo, kWanderRange.yHi));
         v.target = FitDrawn(Vec2(x, y), kWanderRange, area_);
         v.gliding = true;
     } else if (!v.gliding) {
@@ -225,6 +233,38 @@ void Board::Wander(Vehicle& v) {
     if (std::abs(v.local.x - v.target.x) <= 1 && std::abs(v.local.y - v.target.y) <= 1)
         v.gliding = false;
 }
+
+namespace {
+
+// The game's pointer ray against one box: 0 when the box holds the point, else where the
+// half-unit segment along the point's direction enters it; negative for a miss.
+float RayInto(Vec2 p, Vec2 dir, bool pointTest, Vec2 lo, Vec2 hi) {
+    if (p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y) return 0;
+    if (pointTest) return -1;
+    float tmin = 0, tmax = kPointerRayLength;
+    for (int axis = 0; axis < 2; ++axis) {
+        const float o = p[axis], d = dir[axis];
+        if (std::fabs(d) < 1e-12f) {
+            if (o < lo[axis] || o > hi[axis]) return -1;
+            continue;
+        }
+        float t1 = (lo[axis] - o) / d, t2 = (hi[axis] - o) / d;
+        if (t1 > t2) std::swap(t1, t2);
+        tmin = std::max(tmin, t1);
+        tmax = std::min(tmax, t2);
+        if (tmin > tmax) return -1;
+    }
+    return tmin;
+}
+
+void BoxOf(const Vehicle& v, Vec2& lo, Vec2& hi) {
+    const Vec2 half(std::fabs(v.boxSize.x * v.scale.x) * 0.5f,
+                    std::fabs(v.boxSize.y * v.scale.y) * 0.5f);
+    lo = v.World() - half;
+    hi = v.World() + half;
+}
+
+}  // namespace
 
 int Board::HitUnderPointer() {
     if (hitFrameOf_ == frame_) return hit_;
@@ -236,34 +276,22 @@ int Board::HitUnderPointer() {
     const Vec2 dir = pointTest ? Vec2(0, 0) : p / len;
     float best = 0;
     for (size_t i = 0; i < vehicles_.size(); ++i) {
-        const Vehicle& v = vehicles_[i];
-        const Vec2 half(std::fabs(v.boxSize.x * v.scale.x) * 0.5f,
-                        std::fabs(v.boxSize.y * v.scale.y) * 0.5f);
-        const Vec2 lo = v.World() - half, hi = v.World() + half;
-        float at = 0;
-        if (p.x < lo.x || p.x > hi.x || p.y < lo.y || p.y > hi.y) {
-            if (pointTest) continue;
-            float tmin = 0, tmax = kPointerRayLength;
-            bool missed = false;
-            for (int axis = 0; axis < 2 && !missed; ++axis) {
-                const float o = p[axis], d = dir[axis];
-                if (std::fabs(d) < 1e-12f) {
-                    missed = o < lo[axis] || o > hi[axis];
-                    continue;
-                }
-                float t1 = (lo[axis] - o) / d, t2 = (hi[axis] - o) / d;
-                if (t1 > t2) std::swap(t1, t2);
-                tmin = std::max(tmin, t1);
-                tmax = std::min(tmax, t2);
-                missed = tmin > tmax;
-            }
-            if (missed) continue;
-            at = tmin;
-        }
+        Vec2 lo, hi;
+        BoxOf(vehicles_[i], lo, hi);
+        const float at = RayInto(p, dir, pointTest, lo, hi);
         // Equal distances go to the newer vehicle, drawn on top.
-        if (hit_ < 0 || at <= best) {
+        if (at >= 0 && (hit_ < 0 || at <= best)) {
             hit_ = int(i);
             best = at;
+        }
+    }
+    // What is drawn over the vehicles takes the tap from them at the same distance.
+    for (const Box& b : others_) {
+        const float at = RayInto(p, dir, pointTest, b.lo, b.hi);
+        if (at >= 0 && (hit_ < 0 || at <= best)) {
+            hit_ = -1;
+            best = at;
+            break;
         }
     }
     return hit_;
@@ -331,8 +359,8 @@ void Board::Drop() {
         const Vehicle& c = vehicles_[size_t(j)];
         if (c.level < 1 || c.level >= kLevelCount) continue;
         if (c.level % kLevelsPerPool == 0) {
-            std::uniform_int_distribution<int>(-4, 3)(random_);
-            std::uniform_int_distribution<int>(-6, 5)(random_);
+            random_.Range(-4, 3);
+            random_.Range(-6, 5);
             if (c.pool < kPoolCount && byPool_[size_t(c.pool + 1)].size() > size_t(kPoolCrowdingLimit))
                 continue;
         }
@@ -350,15 +378,20 @@ void Board::Drop() {
         v.local = kept - v.poolOrigin;
     };
     keepInView(d);
-    for (int j : byPool_[size_t(d.pool)]) {
-        if (j == index) continue;
-        const Vehicle& other = vehicles_[size_t(j)];
-        const Vec2 gap = d.local - other.local;
-        if (std::abs(gap.x) >= kCoverDistance || std::abs(gap.y) >= kCoverDistance) continue;
-        const float side = other.World().x > eye_.x ? -1.0f : 1.0f;
-        d.local.x = other.World().x + side * kStepAside - d.poolOrigin.x;
+    // A step aside from the first vehicle (or bubble) of its pool it covers.
+    auto stepAsideFrom = [&](Vec2 other) {
+        const Vec2 gap = d.World() - other;
+        if (std::abs(gap.x) >= kCoverDistance || std::abs(gap.y) >= kCoverDistance) return false;
+        const float side = other.x > eye_.x ? -1.0f : 1.0f;
+        d.local.x = other.x + side * kStepAside - d.poolOrigin.x;
         keepInView(d);
-        break;
+        return true;
+    };
+    for (int j : byPool_[size_t(d.pool)]) {
+        if (j != index && stepAsideFrom(vehicles_[size_t(j)].World())) return;
+    }
+    for (const Box& b : others_) {
+        if (stepAsideFrom(b.Centre())) return;
     }
 }
 
@@ -391,6 +424,35 @@ void Board::WriteAmount(std::string_view key, int64_t value) {
     }
 }
 
+bool Board::UnderABubble(int index) const {
+    const Vec2 p = vehicles_[size_t(index)].World();
+    auto holds = [p](Vec2 lo, Vec2 hi) {
+        return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y;
+    };
+    for (const Box& b : others_) {
+        if (holds(b.lo, b.hi)) return true;
+    }
+    return false;
+}
+
+bool Board::StaysPutWhenDropped(int index) const {
+    const Vehicle& v = vehicles_[size_t(index)];
+    const Vec2 p = v.World();
+    if (p.x < eye_.x + area_.left || p.x > eye_.x + area_.right || p.y < eye_.y + area_.bottom ||
+        p.y > eye_.y + area_.top)
+        return false;
+    auto covers = [](Vec2 gap) {
+        return std::abs(gap.x) < kCoverDistance && std::abs(gap.y) < kCoverDistance;
+    };
+    for (int j : byPool_[size_t(v.pool)]) {
+        if (j != index && covers(v.local - vehicles_[size_t(j)].local)) return false;
+    }
+    for (const Box& b : others_) {
+        if (covers(p - b.Centre())) return false;
+    }
+    return true;
+}
+
 int Board::TappableVehicle() const {
     const float reach = kMergeReach + 0.5f;
     for (int n = kLevelCount; n >= 1; --n) {
@@ -399,6 +461,7 @@ int Board::TappableVehicle() const {
             const Vec2 p = vehicles_[size_t(i)].World();
             if (p.x < viewMin_.x || p.y < viewMin_.y || p.x > viewMax_.x || p.y > viewMax_.y)
                 continue;
+            if (UnderABubble(i) || !StaysPutWhenDropped(i)) continue;
             bool alone = true;
             for (int j : same) {
                 const Vec2 q = vehicles_[size_t(j)].World();

@@ -9,10 +9,10 @@
 //   levels (count x rate) written to the store as decimal text, and its short text for the
 //   rate caption unless an effect is alive under a reachable pool's anchor.
 // - Every vehicle, in creation order: its wander (the shared 10-second schedule from 20 s on,
-//   two random whole-unit draws fitted into the visible area, the glide at 10 units a second
+//   two whole-unit draws of the game's generator fitted into the visible area, the glide at 10 units a second
 //   until within a unit), its working copy of the coin total, and at a release its answer to
-//   the tap: the pointer's hit on the vehicles' boxes (one pass over them a frame, as the
-//   game's ray keeps its answer for the frame), its own wander switched off, the hit
+//   the tap: the pointer's hit on the boxes (one pass over the vehicles' and the bubbles' a
+//   frame, as the game's ray keeps its answer for the frame), its own wander switched off, the hit
 //   vehicle's rate added, a squash of the hit vehicle with its effect, the raised rate text
 //   formatted, the coin total written.
 // - The first vehicle's sweep of finished effects (the game's later sweeps in the same frame
@@ -42,7 +42,6 @@
 #include <functional>
 #include <limits>
 #include <map>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +49,7 @@
 #include "board/PlayArea.h"
 #include "economy/Levels.h"
 #include "engine/Math.h"
+#include "engine/Random.h"
 
 namespace evolve {
 class Engine;
@@ -88,6 +88,12 @@ struct Effect {
     Color color{1, 1, 1, 1};
 };
 
+// A box on the board that is not a vehicle's (a bubble): it takes a tap over a vehicle.
+struct Box {
+    Vec2 lo{0, 0}, hi{0, 0};
+    Vec2 Centre() const { return (lo + hi) * 0.5f; }
+};
+
 struct Squash {
     int vehicle = 0;
     int step = 0;
@@ -97,6 +103,8 @@ struct Squash {
 
 struct Start {
     std::vector<Vehicle> vehicles;
+    std::vector<Box> others;  // drawn over the vehicles
+    Random random;            // the game's generator as it stands, for the same wander draws
     double time = 0;
     Effect effect;  // the coin effect's template values
     PlayArea area;  // what the camera shows of a pool, inset by half a vehicle
@@ -134,6 +142,8 @@ public:
     int64_t Coins() const { return coins_; }
     // The vehicle a tap leaves unmerged, as the real figure picks it; -1 if none.
     int TappableVehicle() const;
+    bool UnderABubble(int index) const;
+    bool StaysPutWhenDropped(int index) const;
 
 private:
     void FixedStep();
@@ -150,6 +160,7 @@ private:
     void WriteAmount(std::string_view key, int64_t value);
 
     std::vector<Vehicle> vehicles_;
+    std::vector<Box> others_;
     std::vector<std::vector<int>> byLevel_, byPool_;
     std::vector<Squash> squashes_;
     std::vector<Effect> effects_;
@@ -173,12 +184,12 @@ private:
     std::string raisedText_;
 
     double time_ = 0, dt_ = 0, fixedLeft_ = 0;
-    std::mt19937_64 random_{1};
+    Random random_;
     Vec2 pointer_{0, 0};
     bool pressed_ = false, held_ = false, released_ = false;
     int dragged_ = -1;
     Vec2 touchOffset_{0, 0};
-    int hitFrameOf_ = -1, hit_ = -1;  // the pointer's hit, kept for its frame
+    int hitFrameOf_ = -1, hit_ = -1;  // the pointer's vehicle, kept for its frame (-1: none)
     int frame_ = 0;
 };
 

@@ -18,26 +18,6 @@ namespace {
 
 using namespace bench;
 
-struct PlainSide {
-    plain::Board& board;
-
-    double TimedFrame() {
-        return TimedUs([this] { board.Frame(1.0 / 60); });
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) board.Frame(1.0 / 60);
-    }
-    size_t Effects() const { return board.Effects(); }
-    int64_t Coins() const { return board.Coins(); }
-    bool Press() {
-        const int vehicle = board.TappableVehicle();
-        if (vehicle < 0) return false;
-        board.Press(board.Vehicles()[size_t(vehicle)].World());
-        return true;
-    }
-    void Release() { board.Release(); }
-};
-
 // The real board of `objects` vehicles, into the rhythm, and its plain copy (which takes
 // one more cycle of the real scene to see when each vehicle pays).
 struct Boards {
