@@ -15,6 +15,7 @@
 #include "platform/Amount.h"
 #include "platform/PreferenceStore.h"
 #include "scenes/BarCaptions.h"
+#include "scenes/BoardFeedback.h"
 #include "state/PrefKeys.h"
 
 namespace evolve::plain {
@@ -187,6 +188,7 @@ void Board::Frame(double frameTime) {
         Drop();
     }
     Keep(diamondText_, std::to_string(diamonds_));
+    Feedback();
     for (Vehicle& v : vehicles_) {
         Wander(v);
         v.coins = coins_;
@@ -401,6 +403,47 @@ void Board::Hud() {
                                        : "next bubble " + BarCaptions::Clock(0));
     Keep(engineerCaption_, "merges in " + BarCaptions::Clock(double(engineerPeriod_)));
     Keep(mergeCaption_, std::to_string(0) + "/" + std::to_string(kMergesPerDiamond) + " merges");
+}
+
+void Board::Feedback() {
+    const int held = held_ ? dragged_ : -1;
+    if (held >= 0 && held == lifted_) {
+        const float glow = 0.75f + 0.25f * float(std::sin(time_ * 8.0));
+        for (int p : partners_) vehicles_[size_t(p)].glow = glow;
+    } else {
+        if (lifted_ >= 0) {
+            Vehicle& v = vehicles_[size_t(lifted_)];
+            v.drawSize = 1;
+            v.order = 0;
+        }
+        lifted_ = -1;
+        for (int p : partners_) vehicles_[size_t(p)].glow = 1;
+        partners_.clear();
+        if (held >= 0) {
+            Vehicle& v = vehicles_[size_t(held)];
+            lifted_ = held;
+            v.drawSize = BoardFeedback::kLift;
+            v.order = BoardFeedback::kLiftedOrder;
+            for (int p : byLevel_[size_t(v.level)]) {
+                if (p != held) partners_.push_back(p);
+            }
+        }
+    }
+    if (time_ >= nextPoolLook_) {
+        nextPoolLook_ = time_ + BoardFeedback::kTileCheck;
+        for (int k = 1; k <= kPoolCount; ++k) {
+            bestInPool_[k] = 0;
+            for (int n = k * kLevelsPerPool; n > (k - 1) * kLevelsPerPool; --n) {
+                if (!byLevel_[size_t(n)].empty()) {
+                    bestInPool_[k] = n;
+                    break;
+                }
+            }
+        }
+    }
+    const float wave = 0.5f + 0.5f * float(std::sin(time_ * 10.0));
+    for (int k = 1; k <= kPoolCount; ++k)
+        tileScale_[k] = pulseUntil_[k] > time_ ? 1.0f + 0.14f * wave : 1.0f;
 }
 
 void Board::KeepCounts() {

@@ -22,7 +22,9 @@
 // - The board's counts a level, written to the store when they change.
 // - The drag component: a press picks up the vehicle under the pointer, the release drops it
 //   (the reach test against the vehicles of its level, the fit into the visible area and the
-//   step aside from a vehicle it covers).
+//   step aside from a vehicle it covers); the held vehicle is lifted and the others of its
+//   level glow until the release; the map tiles' pulse and a look at each pool's best level
+//   four times a second.
 // - The income timers: each vehicle pays every 3 s at the same frames as in the game (its
 //   level's rate added to the int64 total, the total written to the store as decimal text),
 //   and starts its squash: the effect record (the coin effect's particle count, speed, size,
@@ -65,6 +67,10 @@ struct Vehicle {
     Vec2 local{0, 0};  // position in its pool
     Vec2 scale{0.6f, 0.6f};
     Vec2 boxSize{2.4f, 2.4f};
+    // How it is drawn: larger while held, its partners glowing.
+    float drawSize = 1;
+    int order = 0;
+    float glow = 1;
     // The wander.
     bool wanders = true;
     bool gliding = false;
@@ -156,6 +162,7 @@ private:
     void SweepEffects();
     void Drop();
     void Hud();
+    void Feedback();
     void KeepCounts();
     void WriteAmount(std::string_view key, int64_t value);
 
@@ -188,6 +195,13 @@ private:
     Vec2 pointer_{0, 0};
     bool pressed_ = false, held_ = false, released_ = false;
     int dragged_ = -1;
+    // The held vehicle lifted, with the others of its level it could merge with.
+    int lifted_ = -1;
+    std::vector<int> partners_;
+    double nextPoolLook_ = 0;
+    int bestInPool_[kPoolCount + 1] = {};
+    double pulseUntil_[kPoolCount + 1] = {};
+    float tileScale_[kPoolCount + 1] = {};
     Vec2 touchOffset_{0, 0};
     int hitFrameOf_ = -1, hit_ = -1;  // the pointer's vehicle, kept for its frame (-1: none)
     int frame_ = 0;
