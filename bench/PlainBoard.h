@@ -8,13 +8,13 @@
 // - Fixed steps of 0.02 s (at most five a frame): the coins-per-second total over the thirty
 //   levels (count x rate) written to the store as decimal text, and its short text for the
 //   rate caption unless an effect is alive under a reachable pool's anchor.
-// - Every vehicle, in creation order: its wander (the shared 10-second schedule from 20 s on,
-//   two whole-unit draws of the game's generator fitted into the visible area, the glide at 10 units a second
-//   until within a unit), its working copy of the coin total, and at a release its answer to
-//   the tap: the pointer's hit on the boxes (one pass over the vehicles' and the bubbles' a
-//   frame, as the game's ray keeps its answer for the frame), its own wander switched off, the hit
-//   vehicle's rate added, a squash of the hit vehicle with its effect, the raised rate text
-//   formatted, the coin total written.
+// - Every vehicle, in creation order: its wander (the shared 10-second schedule from 20 s
+//   on, two whole-unit draws of the game's generator fitted into the visible area, the
+//   glide at 10 units a second until within a unit), its working copy of the coin total,
+//   and at a release its answer to the tap: the pointer's hit on the boxes (one pass over
+//   the vehicles' and the bubbles' a frame, as the game's ray keeps its answer for the
+//   frame), its own wander switched off, the hit vehicle's rate added, a squash of the hit
+//   vehicle with its effect, the raised rate text formatted, the coin total written.
 // - The first vehicle's sweep of finished effects (the game's later sweeps in the same frame
 //   answer at once).
 // - The HUD's texts a frame: the coin total's short text, the diamonds, the three bar
@@ -22,9 +22,9 @@
 // - The board's counts a level, written to the store when they change.
 // - The drag component: a press picks up the vehicle under the pointer, the release drops it
 //   (the reach test against the vehicles of its level, the fit into the visible area and the
-//   step aside from a vehicle it covers); the held vehicle is lifted and the others of its
-//   level glow until the release; the map tiles' pulse and a look at each pool's best level
-//   four times a second.
+//   step aside from a vehicle or bubble it covers); the held vehicle is lifted and the others
+//   of its level glow until the release; the map tiles' pulse and a look at each pool's best
+//   level four times a second.
 // - The income timers: each vehicle pays every 3 s at the same frames as in the game (its
 //   level's rate added to the int64 total, the total written to the store as decimal text),
 //   and starts its squash: the effect record (the coin effect's particle count, speed, size,
@@ -35,9 +35,10 @@
 // What it leaves out: the engine's own work (input, UI events, routines, the object index,
 // transforms, creation hooks), drawing (the burst's particles are drawn from the time since
 // the start, so no frame moves them), sounds, and the scene's parts that do not touch the
-// board: the bubble timer and bubbles, the engineer, panels, buttons, hints, the shop, the
-// map, ads and services. A vehicle settling under one of the buttons over the board is not
-// moved aside.
+// board's income or a tap on a vehicle: the bubble timer and the bubbles' own hooks (their
+// boxes are here, for the hit test), the engineer, panels, buttons, hints, the shop, the
+// map's buttons, ads and services, the unlock popup and a new vehicle's pop. A vehicle
+// settling under one of the buttons over the board is not moved aside.
 #include <charconv>
 #include <cmath>
 #include <cstdint>
