@@ -39,80 +39,80 @@ struct Boards {
     }
 };
 
-// The yardstick holds only while the plain program does what the scene does: the same
-// effects alive after every frame timed and the same coins earned.
+// The scene and its plain copy side by side, with their figures. The yardstick holds only
+// while the plain program does what the scene does: the same effects alive after every
+// frame timed and the same coins earned.
 template <class Times>
-void CheckSameWork(benchmark::State& state, const Times& scene, const Times& plain,
-                   int64_t sceneEarned, int64_t plainEarned) {
-    if (scene.effectsAfter != plain.effectsAfter) {
-        state.SkipWithError("the plain program's effects differ from the scene's");
-    } else if (sceneEarned != plainEarned) {
-        const std::string why = "the scene earned " + std::to_string(sceneEarned) +
-                                " coins, the plain program " + std::to_string(plainEarned);
-        state.SkipWithError(why.c_str());
-    }
-}
-
-// Whole cycles of the plain program alone (its figures under the real ones' names), or turn
-// about with the real scene (the plain figures as plain_*, and the real over the plain:
-// `over_plain` for the slowest frame, the payment frame, `mean_over_plain` for the mean).
-void Cycles(benchmark::State& state, bool withScene) {
-    Boards boards(state, int(state.range(0)), false);
-    plain::Board board(boards.start);
+struct SideBySide {
+    Boards boards;
+    plain::Board board;
     SceneSide scene{boards.w};
     PlainSide plainSide{board};
-    CycleTimes sceneTimes, plainTimes;
+    Times sceneTimes, plainTimes;
     const int64_t sceneFrom = scene.Coins(), plainFrom = plainSide.Coins();
+
+    SideBySide(benchmark::State& state, bool pastABurst)
+        : boards(state, int(state.range(0)), pastABurst), board(boards.start) {}
+
+    // The plain figures under the real ones' names when the plain program ran alone; else
+    // both, the plain ones as plain_*. False where there is no ratio to give.
+    bool Report(benchmark::State& state, bool withScene) const {
+        state.counters["board_objects"] = double(board.Vehicles().size());
+        if (!withScene) {
+            plainTimes.Report(state, "");
+            return false;
+        }
+        const int64_t sceneEarned = scene.Coins() - sceneFrom;
+        const int64_t plainEarned = plainSide.Coins() - plainFrom;
+        if (sceneTimes.effectsAfter != plainTimes.effectsAfter) {
+            state.SkipWithError("the plain program's effects differ from the scene's");
+            return false;
+        }
+        if (sceneEarned != plainEarned) {
+            const std::string why = "the scene earned " + std::to_string(sceneEarned) +
+                                    " coins, the plain program " + std::to_string(plainEarned);
+            state.SkipWithError(why.c_str());
+            return false;
+        }
+        sceneTimes.Report(state, "");
+        plainTimes.Report(state, "plain_");
+        return true;
+    }
+};
+
+double Over(double a, double b) { return b > 0 ? a / b : 0; }
+
+// Whole cycles of the plain program alone, or turn about with the real scene: `over_plain`
+// for the slowest frame (the payment frame), `mean_over_plain` for the mean.
+void Cycles(benchmark::State& state, bool withScene) {
+    SideBySide<CycleTimes> s(state, false);
     for (auto _ : state) {
-        const double sceneUs = withScene ? sceneTimes.Cycle(scene) : 0;
-        const double plainUs = plainTimes.Cycle(plainSide);
+        const double sceneUs = withScene ? s.sceneTimes.Cycle(s.scene) : 0;
+        const double plainUs = s.plainTimes.Cycle(s.plainSide);
         state.SetIterationTime((withScene ? sceneUs : plainUs) / 1e6);
     }
-    state.counters["board_objects"] = double(board.Vehicles().size());
-    if (!withScene) {
-        plainTimes.Report(state, "");
-        return;
-    }
-    CheckSameWork(state, sceneTimes, plainTimes, scene.Coins() - sceneFrom,
-                  plainSide.Coins() - plainFrom);
-    sceneTimes.Report(state, "");
-    plainTimes.Report(state, "plain_");
-    const double plainSlowest = Median(plainTimes.slowest), plainMean = Mean(plainTimes.all);
-    state.counters["over_plain"] = plainSlowest > 0 ? Median(sceneTimes.slowest) / plainSlowest : 0;
-    state.counters["mean_over_plain"] = plainMean > 0 ? Mean(sceneTimes.all) / plainMean : 0;
+    if (!s.Report(state, withScene)) return;
+    state.counters["over_plain"] = Over(Median(s.sceneTimes.slowest), Median(s.plainTimes.slowest));
+    state.counters["mean_over_plain"] = Over(Mean(s.sceneTimes.all), Mean(s.plainTimes.all));
 }
 
 // Taps on a vehicle, the plain program alone or turn about with the real scene
 // (`over_plain`: the real release frame over the plain one, medians over the taps).
 void Taps(benchmark::State& state, bool withScene) {
-    const int objects = int(state.range(0));
-    Boards boards(state, objects, true);
-    plain::Board board(boards.start);
-    SceneSide scene{boards.w};
-    PlainSide plainSide{board};
-    TapTimes sceneTimes, plainTimes;
-    const int64_t sceneFrom = scene.Coins(), plainFrom = plainSide.Coins();
+    SideBySide<TapTimes> s(state, true);
     for (auto _ : state) {
-        if ((withScene && !sceneTimes.Tap(scene)) || !plainTimes.Tap(plainSide)) {
+        if ((withScene && !s.sceneTimes.Tap(s.scene)) || !s.plainTimes.Tap(s.plainSide)) {
             state.SkipWithError("no vehicle in view that a tap leaves unmerged");
             break;
         }
-        state.SetIterationTime((withScene ? sceneTimes : plainTimes).release.back() / 1e6);
+        state.SetIterationTime((withScene ? s.sceneTimes : s.plainTimes).release.back() / 1e6);
     }
-    if ((withScene && !sceneTimes.answered) || !plainTimes.answered)
+    if ((withScene && !s.sceneTimes.answered) || !s.plainTimes.answered)
         state.SkipWithError("a tap on the vehicle set off no effect");
-    state.counters["board_objects"] = double(board.Vehicles().size());
-    if (!withScene) {
-        plainTimes.Report(state, "");
-        return;
-    }
-    if (boards.w.BoardObjects() != size_t(objects)) state.SkipWithError("the taps changed the board");
-    CheckSameWork(state, sceneTimes, plainTimes, scene.Coins() - sceneFrom,
-                  plainSide.Coins() - plainFrom);
-    sceneTimes.Report(state, "");
-    plainTimes.Report(state, "plain_");
-    const double plainMedian = Median(plainTimes.release);
-    state.counters["over_plain"] = plainMedian > 0 ? Median(sceneTimes.release) / plainMedian : 0;
+    if (s.boards.w.BoardObjects() != size_t(state.range(0)))
+        state.SkipWithError("the taps changed the board");
+    if (!s.Report(state, withScene)) return;
+    state.counters["over_plain"] = Over(Median(s.sceneTimes.release), Median(s.plainTimes.release));
 }
 
 void BM_PlainIncomeCycle(benchmark::State& state) { Cycles(state, false); }
