@@ -616,7 +616,6 @@ void PreferenceStore::SetAmount(std::string_view key, int64_t amount) {
         PublishSlot(print.a, print.b, print.n, pendingNode_, std::nullopt, amount);
         return;
     }
-    Settle();
     char digits[24];
     const auto written = std::to_chars(digits, digits + sizeof digits, amount);
     const std::string_view text(digits, size_t(written.ptr - digits));
@@ -637,6 +636,9 @@ void PreferenceStore::SetAmount(std::string_view key, int64_t amount) {
     const KeyPrint print = PrintOf(it->first);
     PublishSlot(print.a, print.b, print.n, &*it, std::nullopt, amount);
     MarkDirty(it->first, it->second);
+    // The one pending before stays so while other keys are written as they were ("cps" is
+    // written at every fixed step, mostly unchanged), until this one takes its place.
+    Settle();
     pendingNode_ = &*it;
     pendingAmount_ = amount;
 }
