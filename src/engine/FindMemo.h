@@ -18,12 +18,11 @@ class SceneObject;
 class FindMemo {
 public:
     enum class Index { Name, Tag };
-    FindMemo() = default;  // no key: finds nothing that has a name
+    FindMemo() = default;  // the empty name, until one is assigned (arrays of memos)
     FindMemo(Index index, std::string key) : index_(index), key_(std::move(key)) {}
 
     // The first active object with the key, in creation order; null when there is none.
     SceneObject* First(const Engine& engine) const;
-    const std::string& Key() const { return key_; }
 
 private:
     Index index_ = Index::Name;
