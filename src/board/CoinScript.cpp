@@ -8,6 +8,7 @@
 #include "economy/CoinFormat.h"
 #include "economy/Levels.h"
 #include "engine/Engine.h"
+#include "engine/FindMemo.h"
 #include "platform/Amount.h"
 #include "platform/PreferenceStore.h"
 #include "state/PrefKeys.h"
@@ -15,7 +16,8 @@
 namespace evolve {
 namespace {
 
-constexpr const char* kCpsTextName = "CpsText";
+// Asked by every board object at every tap.
+const FindMemo kCpsText(FindMemo::Index::Name, "CpsText");
 
 const std::array<std::string, kLevelCount + 1> kRateKeys = [] {
     std::array<std::string, kLevelCount + 1> k;
@@ -51,7 +53,7 @@ void CoinScript::DragOrPickUp() {
     if (auto* wander = Object().GetComponent<RandomMovement>()) wander->SetEnabled(false);
     clicked = 0;
     Text* cpsText = nullptr;
-    if (SceneObject* o = engine.Find(kCpsTextName)) cpsText = o->GetComponent<Text>();
+    if (SceneObject* o = kCpsText.First(engine)) cpsText = o->GetComponent<Text>();
     int level = LevelFromTag(hit.object->Tag());
     if (level == 0) return;
 
@@ -98,8 +100,8 @@ Routine CoinScript::Squash(ObjectRef target, double wait) {
     if ((o = target.Get())) o->SetLocalScale(Vec3(0.6f, 0.6f, 1));
 }
 
-std::string CoinScript::RaiseCpsText(PreferenceStore& prefs, SceneObject& cpsObject,
-                                     int32_t rate) {
+const std::string& CoinScript::RaiseCpsText(PreferenceStore& prefs, SceneObject& cpsObject,
+                                            int32_t rate) {
     const Text* text = cpsObject.GetComponent<Text>();
     std::string_view shownText = text ? std::string_view(text->GetText()) : std::string_view();
     // Still showing our last raise (the HUD has not written the real figure back yet): go on
@@ -114,7 +116,8 @@ std::string CoinScript::RaiseCpsText(PreferenceStore& prefs, SceneObject& cpsObj
     raisedOn = cpsObject.Ref();
     raisedEngine = engine;
     raisedNumber = AddSaturating(from, rate);
-    raisedText = FormatCoins(raisedNumber);
+    const CoinText shown = FormatCoinText(raisedNumber);
+    raisedText.assign(shown.chars, shown.size);  // in place: every answering object writes it
     return raisedText;
 }
 

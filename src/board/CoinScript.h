@@ -44,7 +44,8 @@ public:
     static int64_t RaisedNumber(std::string_view shownText, int32_t rate);
     // The text a tap leaves in "CpsText": the stored "cps" (or the number of the raise still
     // shown) plus the rate, in the coin-amount format.
-    static std::string RaiseCpsText(PreferenceStore& prefs, SceneObject& cpsObject, int32_t rate);
+    static const std::string& RaiseCpsText(PreferenceStore& prefs, SceneObject& cpsObject,
+                                           int32_t rate);
     // What one object of the level pays per income payment.
     static int64_t IncomeAmount(int level);
 

@@ -7,6 +7,7 @@
 #include "economy/Levels.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
+#include "engine/FindMemo.h"
 #include "platform/Log.h"
 #include "engine/ParticleSystem.h"
 #include "engine/SpriteRenderer.h"
@@ -21,10 +22,12 @@ const std::array<std::string, kPoolCount + 1> kPoolNames = [] {
     for (int k = 1; k <= kPoolCount; ++k) names[size_t(k)] = PoolName(k);
     return names;
 }();
-const std::array<std::string, kPoolCount + 1> kAnchorNames = [] {
-    std::array<std::string, kPoolCount + 1> names;
-    for (int k = 1; k <= kPoolCount; ++k) names[size_t(k)] = ParticleAnchorName(k);
-    return names;
+// Every effect of a burst asks for its pool's anchor.
+const std::array<FindMemo, kPoolCount + 1> kAnchors = [] {
+    std::array<FindMemo, kPoolCount + 1> anchors;
+    for (int k = 1; k <= kPoolCount; ++k)
+        anchors[size_t(k)] = FindMemo(FindMemo::Index::Name, ParticleAnchorName(k));
+    return anchors;
 }();
 
 constexpr std::string_view kParticleTag = "particle";
@@ -43,7 +46,7 @@ SceneObject* PoolObject(const Engine& engine, int pool) {
 SceneObject* ParticleAnchorOfTag(const Engine& engine, std::string_view tag) {
     int level = LevelFromTag(tag);
     if (level == 0) return nullptr;
-    return engine.Find(kAnchorNames[size_t(PoolOfLevel(level))]);
+    return kAnchors[size_t(PoolOfLevel(level))].First(engine);
 }
 
 SceneObject* SpawnEffect(Engine& engine, const ObjectRef& effect, SceneObject* at,

@@ -254,7 +254,7 @@ SceneObject* Engine::Resolve(const ObjectRef& ref) const {
 }
 
 Camera* Engine::MainCamera() const {
-    SceneObject* o = FindFirstByTag("MainCamera");
+    SceneObject* o = mainCamera_.First(*this);
     return o ? o->GetComponent<Camera>() : nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/Audio.h"
+#include "engine/FindMemo.h"
 #include "engine/Input.h"
 #include "engine/Physics2D.h"
 #include "engine/Random.h"
@@ -164,6 +165,7 @@ private:
     friend class SceneObject;
     friend class Component;
     friend class ObjectRef;
+    friend class FindMemo;
 
     struct Slot {
         std::unique_ptr<SceneObject> object;
@@ -297,6 +299,7 @@ private:
         uint64_t members = 0;  // membersVersion_ after it
     } effectSweep_;
     uint64_t indexListsChanged_ = 0;  // lists made or dropped in an index (nodes come and go)
+    FindMemo mainCamera_{FindMemo::Index::Tag, "MainCamera"};
     // The list an index last handed out for a new member, while indexListsChanged_ == lists.
     struct ListMemo {
         std::string key;

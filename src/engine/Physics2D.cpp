@@ -72,6 +72,8 @@ void Physics2D::Touched(const SceneObject& o) const {
         Forget();
         return;
     }
+    // The same object again (each answering object squashes the one tapped vehicle).
+    if (!touched_.empty() && touched_.back() == &o) return;
     touched_.push_back(&o);
 }
 
@@ -162,7 +164,7 @@ RaycastHit Physics2D::PointerRay(Vec2 p) const {
         watching_ = true;
     } else if (!touched_.empty()) {
         // Test again every collider on or below what was touched, keeping collider order.
-        std::vector<const SceneObject*> stack;
+        std::vector<const SceneObject*>& stack = walk_;
         for (const SceneObject* top : touched_) {
             stack.push_back(top);
             while (!stack.empty()) {

@@ -82,6 +82,7 @@ private:
     mutable Vec2 keptPoint_{0, 0};
     mutable std::vector<RaycastHit> kept_;
     mutable std::vector<const SceneObject*> touched_;
+    mutable std::vector<const SceneObject*> walk_;  // the re-test's own room, kept
 };
 
 }  // namespace evolve

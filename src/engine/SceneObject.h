@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,18 +50,21 @@ public:
     // never produce a division by zero (children of a zero-scale axis collapse onto it).
     Vec3 LocalPosition() const { return localPosition_; }
     void SetLocalPosition(Vec3 p) {
+        const bool same = SameBits(localPosition_, p);
         localPosition_ = p;
-        Placed();
+        if (!same) Placed();
     }
     Quat LocalRotation() const { return localRotation_; }
     void SetLocalRotation(Quat q) {
+        const bool same = SameBits(localRotation_, q);
         localRotation_ = q;
-        Placed();
+        if (!same) Placed();
     }
     Vec3 LocalScale() const { return localScale_; }
     void SetLocalScale(Vec3 s) {
+        const bool same = SameBits(localScale_, s);
         localScale_ = s;
-        Placed();
+        if (!same) Placed();
     }
     Vec3 Position() const;
     void SetPosition(Vec3 world);
@@ -126,6 +130,13 @@ private:
     mutable bool activeInHierarchy_ = false;
     const uint64_t* hierarchyVersion_;  // the engine's
     bool RefreshActiveInHierarchy() const;
+    // A value set again as it was (every answering object squashes the tapped vehicle to the
+    // same scale) moves nothing, so a kept ray need not look again. Bit for bit, so that -0
+    // set over 0 still counts as a change.
+    template <class V>
+    static bool SameBits(const V& a, const V& b) {
+        return std::memcmp(&a, &b, sizeof(V)) == 0;
+    }
     // Moved, switched or reparented: a pointer ray kept by the engine's physics looks again.
     void Placed() const {
         if (*raysKept_) TellPhysics();

@@ -80,7 +80,8 @@ struct KeyPrint {
 };
 constexpr uint64_t kWholeKeyBytes = 16;
 
-KeyPrint PrintOf(std::string_view key) {
+// Inlined everywhere: it is most of a cached read.
+[[gnu::always_inline]] inline KeyPrint PrintOf(std::string_view key) {
     auto load8 = [](const char* p) {
         uint64_t v;
         std::memcpy(&v, p, 8);
@@ -459,7 +460,7 @@ std::string PreferenceStore::NumberReadAsText(const Node& node) const {
 }
 
 int64_t PreferenceStore::LockedGetAmount(std::string_view key) const {
-    std::lock_guard<std::mutex> g(mutex_);
+    const auto g = Settled();
     const Node* node = FindAndPublish(key);
     if (!node) return 0;
     if (node->second.loaded == Loaded::AsInteger) NumberReadAsText(*node);
@@ -467,7 +468,7 @@ int64_t PreferenceStore::LockedGetAmount(std::string_view key) const {
 }
 
 int32_t PreferenceStore::LockedGetInt(std::string_view key) const {
-    std::lock_guard<std::mutex> g(mutex_);
+    const auto g = Settled();
     const Node* node = FindAndPublish(key);
     if (!node) return 0;
     const Entry& e = node->second;
@@ -524,6 +525,7 @@ void PreferenceStore::PublishSlot(uint64_t keyA, uint64_t keyB, uint64_t keyLeng
 }
 
 void PreferenceStore::ForgetReads() {
+    pendingNode_ = nullptr;  // the map is emptied with it
     for (ReadSlot& slot : *readCache_) {
         const uint64_t seq = slot.sequence.load(std::memory_order_relaxed);
         slot.sequence.store(seq + 1, std::memory_order_relaxed);
@@ -533,7 +535,7 @@ void PreferenceStore::ForgetReads() {
 }
 
 std::string PreferenceStore::GetString(std::string_view key) const {
-    std::lock_guard<std::mutex> g(mutex_);
+    const auto g = Settled();
     auto it = map_.find(key);
     if (it == map_.end()) return {};
     const Entry& e = it->second;
@@ -548,7 +550,7 @@ bool PreferenceStore::HasKey(std::string_view key) const {
 }
 
 void PreferenceStore::DeleteKey(std::string_view key) {
-    std::lock_guard<std::mutex> g(mutex_);
+    const auto g = Settled();
     auto it = map_.find(key);
     if (it == map_.end()) return;
     // The read cache may point at the node: it reads as missing before the node goes.
@@ -569,7 +571,7 @@ void PreferenceStore::MarkDirty(const std::string& key, Entry& entry) {
 }
 
 void PreferenceStore::Put(std::string_view key, Value value) {
-    std::lock_guard<std::mutex> g(mutex_);
+    const auto g = Settled();
     auto it = map_.find(key);
     if (it == map_.end()) {
         it = map_.emplace(std::string(key), Entry{std::move(value), false}).first;
@@ -590,11 +592,33 @@ void PreferenceStore::SetString(std::string_view key, std::string_view value) {
     Put(key, std::string(value));
 }
 
+std::unique_lock<std::mutex> PreferenceStore::Settled() const {
+    std::unique_lock<std::mutex> g(mutex_);
+    Settle();
+    return g;
+}
+
+void PreferenceStore::Settle() const {
+    if (!pendingNode_) return;
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, pendingAmount_);
+    std::get<std::string>(pendingNode_->second.value).assign(digits, written.ptr);
+    pendingNode_ = nullptr;
+}
+
 void PreferenceStore::SetAmount(std::string_view key, int64_t amount) {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (pendingNode_ && pendingNode_->first == key) {
+        // Dirty already: only the figure changes (the text is a function of it).
+        if (amount == pendingAmount_) return;
+        pendingAmount_ = amount;
+        const KeyPrint print = PrintOf(key);
+        PublishSlot(print.a, print.b, print.n, pendingNode_, std::nullopt, amount);
+        return;
+    }
     char digits[24];
     const auto written = std::to_chars(digits, digits + sizeof digits, amount);
     const std::string_view text(digits, size_t(written.ptr - digits));
-    std::lock_guard<std::mutex> g(mutex_);
     auto it = map_.find(key);
     if (it == map_.end()) {
         it = map_.emplace(std::string(key), Entry{std::string(text), false}).first;
@@ -612,6 +636,11 @@ void PreferenceStore::SetAmount(std::string_view key, int64_t amount) {
     const KeyPrint print = PrintOf(it->first);
     PublishSlot(print.a, print.b, print.n, &*it, std::nullopt, amount);
     MarkDirty(it->first, it->second);
+    // The one pending before stays so while other keys are written as they were ("cps" is
+    // written at every fixed step, mostly unchanged), until this one takes its place.
+    Settle();
+    pendingNode_ = &*it;
+    pendingAmount_ = amount;
 }
 
 size_t PreferenceStore::Size() const {
@@ -620,7 +649,7 @@ size_t PreferenceStore::Size() const {
 }
 
 std::vector<std::pair<std::string, PreferenceStore::Value>> PreferenceStore::Entries() const {
-    std::lock_guard<std::mutex> g(mutex_);
+    const auto g = Settled();
     std::vector<std::pair<std::string, Value>> out;
     out.reserve(map_.size());
     for (const auto& [k, e] : map_) out.emplace_back(k, e.value);
@@ -634,7 +663,7 @@ bool PreferenceStore::Save() {
     std::vector<std::pair<std::string, Value>> changes;
     std::vector<std::string> removals;
     {
-        std::lock_guard<std::mutex> g(mutex_);
+        const auto g = Settled();
         if (dirtyKeys_.empty()) return true;
         changes.reserve(dirtyKeys_.size());
         for (std::string& k : dirtyKeys_) {
@@ -666,7 +695,7 @@ bool PreferenceStore::Save() {
         if (remove) sqlite3_finalize(remove);
         // Pending again, ahead of anything changed meanwhile; a key changed meanwhile is
         // already pending with its newer value.
-        std::lock_guard<std::mutex> g(mutex_);
+        const auto g = Settled();
         std::vector<std::string> pending;
         pending.reserve(changes.size() + dirtyKeys_.size());
         for (auto& [k, v] : changes) {

@@ -44,7 +44,8 @@ public:
     int64_t GetAmount(std::string_view key) const;
     void SetString(std::string_view key, std::string_view value);
     // The same as SetString(key, AmountText(amount)), without the detour through a text
-    // value and its parse: "coins" is written at every payment and every tap.
+    // value and its parse: "coins" is written at every payment and every tap. Writes in a
+    // row to one key format its text once, when it is next read.
     void SetAmount(std::string_view key, int64_t amount);
     bool HasKey(std::string_view key) const;
     // Removes the key (from the file at the next save); it reads as missing from now on.
@@ -137,7 +138,16 @@ private:
     std::unique_ptr<std::array<ReadSlot, kReadSlots>> readCache_ =
         std::make_unique<std::array<ReadSlot, kReadSlots>>();
     std::vector<std::string> dirtyKeys_;  // changed since the last save, oldest change first
-    mutable std::mutex mutex_;            // map_ and dirtyKeys_
+    mutable std::mutex mutex_;            // map_, dirtyKeys_ and the pending amount
+    // The amount key written last, already dirty, whose text is written out only when
+    // something reads the map (Settle): "coins" is written by every payment and every tap,
+    // many times a frame, and read as text about once a second. Its figure reaches the read
+    // cache at each write all the same. Under mutex_.
+    mutable Node* pendingNode_ = nullptr;
+    mutable int64_t pendingAmount_ = 0;
+    // Takes mutex_ with the pending amount's text written out, for whatever reads the map.
+    std::unique_lock<std::mutex> Settled() const;
+    void Settle() const;  // under mutex_
     std::atomic<size_t> dirtyCount_{0};
     std::mutex dbMutex_;  // db_ and upsert_: one save at a time
     std::string dir_;

@@ -175,7 +175,7 @@ TEST(Physics2D, TheKeptPointerRayAnswersAsAFreshCastAfterEveryChange) {
         std::erase_if(boxes, [](const ObjectRef& r) { return r.Get() == nullptr; });
         SceneObject* box = boxes.empty() ? nullptr : boxes[pick(boxes.size())].Get();
         SceneObject* group = groups[pick(groups.size())];
-        switch (pick(12)) {
+        switch (pick(15)) {
             case 0: if (box) box->SetPosition({uniform(-2, 2), uniform(-2, 2), 0}); break;
             case 1: if (box) box->SetLocalScale({uniform(-1.5f, 1.5f), uniform(0.2f, 1.5f), 1}); break;
             case 2: group->SetLocalPosition({uniform(-1, 1), uniform(-1, 1), 0}); break;
@@ -197,6 +197,16 @@ TEST(Physics2D, TheKeptPointerRayAnswersAsAFreshCastAfterEveryChange) {
                 if (pick(4) == 0) world.Frame();  // destroyed objects leave
                 break;
             case 11: if (pick(4) == 0) point = {uniform(-1, 1), uniform(-1, 1)}; break;
+            case 12:  // one coordinate alone
+                if (box) box->SetLocalPosition({box->LocalPosition().x, uniform(-2, 2), 0});
+                break;
+            case 13:  // set again as it is (the squash of every answering object)
+                if (box) box->SetLocalScale(box->LocalScale());
+                group->SetLocalPosition(group->LocalPosition());
+                break;
+            case 14:
+                group->SetLocalRotation(glm::angleAxis(uniform(-3, 3), Vec3(0, 0, 1)));
+                break;
         }
         // Asked twice: the second answer comes from the kept ray with nothing touched.
         for (int ask = 0; ask < 2; ++ask) {

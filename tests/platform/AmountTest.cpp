@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "StoreFileTools.h"
 #include "platform/Amount.h"
@@ -143,6 +144,107 @@ TEST(Amount, WriteLeavesWhatWritingItsTextWould) {
             EXPECT_EQ(PreferenceStore(amountDir.Path()).Entries(),
                       PreferenceStore(textDir.Path()).Entries());
         }
+    }
+}
+
+// Writes in a row to one key format its text only when something reads it. Whatever comes in
+// between (a write of another key, a text or an integer over it, a removal, a save, a read)
+// must see what writing the text each time left: the same reads, the same pending rows and
+// rows written, and in the end a file with the same bytes.
+TEST(Amount, WritesInARowLeaveWhatWritingEachTextWould) {
+    struct Op {
+        enum Kind { Amount, Text, Int, Delete, Save, Look } kind;
+        const char* key = "coins";
+        int64_t n = 0;
+        const char* text = "";
+    };
+    using K = Op::Kind;
+    struct Case {
+        const char* name;
+        std::vector<Op> ops;
+    };
+    const Case cases[] = {
+        {"a run, then a save", {{K::Amount, "coins", 1}, {K::Amount, "coins", 2},
+                                {K::Amount, "coins", 3}, {K::Save}, {K::Look}}},
+        {"a run that ends where it began, after a save",
+         {{K::Amount, "coins", 5}, {K::Save}, {K::Amount, "coins", 6}, {K::Amount, "coins", 5},
+          {K::Save}, {K::Amount, "coins", 5}, {K::Save}}},
+        {"another key between", {{K::Amount, "coins", 1}, {K::Amount, "cps", 2},
+                                 {K::Amount, "coins", 3}, {K::Look}, {K::Amount, "cps", 2}}},
+        {"two keys by turns", {{K::Amount, "coins", 1}, {K::Amount, "cps", 5},
+                               {K::Amount, "coins", 2}, {K::Amount, "cps", 6}, {K::Save},
+                               {K::Amount, "coins", 2}, {K::Amount, "cps", 7}, {K::Look}}},
+        {"read between", {{K::Amount, "coins", 1}, {K::Look}, {K::Amount, "coins", 12},
+                          {K::Look}, {K::Amount, "coins", -12}, {K::Save}}},
+        {"its text written over it", {{K::Amount, "coins", 7}, {K::Amount, "coins", 8},
+                                      {K::Text, "coins", 0, "8"}, {K::Amount, "coins", 9},
+                                      {K::Text, "coins", 0, "nine"}, {K::Amount, "coins", 10}}},
+        {"an integer written over it", {{K::Amount, "coins", 7}, {K::Amount, "coins", 9},
+                                        {K::Int, "coins", 9}, {K::Amount, "coins", 9},
+                                        {K::Look}}},
+        {"removed in a run", {{K::Amount, "coins", 4}, {K::Amount, "coins", 40},
+                              {K::Delete}, {K::Look}, {K::Amount, "coins", 41},
+                              {K::Amount, "coins", 42}, {K::Save}}},
+        {"the extremes", {{K::Amount, "coins", INT64_MAX}, {K::Amount, "coins", INT64_MIN},
+                          {K::Amount, "coins", 0}, {K::Save}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir textDir, amountDir;
+        for (const std::string* dir : {&textDir.Path(), &amountDir.Path()}) {
+            PreferenceStore s(*dir);  // loaded from a file: "coins" starts as a stored number
+            s.SetInt("coins", 3);
+            s.SetString("cps", "2");
+            ASSERT_TRUE(s.Save());
+        }
+        {
+            PreferenceStore byText(textDir.Path()), byAmount(amountDir.Path());
+            size_t step = 0;
+            for (const Op& op : c.ops) {
+                SCOPED_TRACE("step " + std::to_string(step++));
+                switch (op.kind) {
+                    case K::Amount:
+                        byText.SetString(op.key, AmountText(op.n));
+                        SetAmount(byAmount, op.key, op.n);
+                        break;
+                    case K::Text:
+                        byText.SetString(op.key, op.text);
+                        byAmount.SetString(op.key, op.text);
+                        break;
+                    case K::Int:
+                        byText.SetInt(op.key, int32_t(op.n));
+                        byAmount.SetInt(op.key, int32_t(op.n));
+                        break;
+                    case K::Delete:
+                        byText.DeleteKey(op.key);
+                        byAmount.DeleteKey(op.key);
+                        break;
+                    case K::Save:
+                        ASSERT_TRUE(byText.Save());
+                        ASSERT_TRUE(byAmount.Save());
+                        EXPECT_EQ(byAmount.RowsWritten(), byText.RowsWritten());
+                        break;
+                    case K::Look:
+                        EXPECT_EQ(byAmount.GetString(op.key), byText.GetString(op.key));
+                        EXPECT_EQ(byAmount.GetInt(op.key), byText.GetInt(op.key));
+                        EXPECT_EQ(byAmount.HasKey(op.key), byText.HasKey(op.key));
+                        EXPECT_EQ(byAmount.Entries(), byText.Entries());
+                        break;
+                }
+                // The reads of every frame, which must not need the text.
+                EXPECT_EQ(byAmount.GetAmount("coins"), byText.GetAmount("coins"));
+                EXPECT_EQ(byAmount.GetAmount("cps"), byText.GetAmount("cps"));
+                EXPECT_EQ(byAmount.Dirty(), byText.Dirty());
+            }
+            ASSERT_TRUE(byText.Save());
+            ASSERT_TRUE(byAmount.Save());
+            EXPECT_EQ(byAmount.RowsWritten(), byText.RowsWritten());
+            EXPECT_EQ(byAmount.Entries(), byText.Entries());
+        }
+        EXPECT_EQ(PreferenceStore(amountDir.Path()).Entries(),
+                  PreferenceStore(textDir.Path()).Entries());
+        EXPECT_EQ(test::FileBytes(amountDir.Path() + "/prefs.sqlite3"),
+                  test::FileBytes(textDir.Path() + "/prefs.sqlite3"));
     }
 }
 
