@@ -12,7 +12,7 @@ const skip = siteBuilt() ? false : `no browser build in ${siteDir} (scripts/web-
 
 // A fast game clock: the loading screen's three seconds pass in a few real frames, while the
 // network keeps real time.
-const fast = { "frame-time": "0.05" };
+const fast = { "frame-time": "0.1" };
 const inMain = (s) => s.scene.name === "MainScene";
 const levelKeys = (snap) =>
   Object.fromEntries(Object.entries(snap.prefs).filter(([k]) => k === "levelcount" || /^level\d/.test(k)));
