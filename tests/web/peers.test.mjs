@@ -110,11 +110,16 @@ describe("the browser build against hostile peers", { skip }, () => {
   // desktop's SocketHandler and CrashReporter texts over the desktop's client texts). Both
   // open a connection, and each connection says its error once.
   const promotion = "1@Hexa Garden@hexa-garden.png@http://127.0.0.1:1/more-games";
+  const cap = 64 * 1024;
+  const padded = (bytes) => promotion + "?" + "x".repeat(bytes - promotion.length - 1);
   const wsCases = [
-    // For comparison: the promotion shows, and its connection closes politely.
-    { name: "a good promotion", act: (s) => s.write(frame(0x1, promotion)), panel: true, error: null,
+    // For comparison: a promotion of exactly the cap shows, and its connection closes politely.
+    { name: "a promotion at the cap", act: (s) => s.write(frame(0x1, padded(cap))), panel: true, error: null,
       closes: 1, close: /^closed with:1000$/ },
-    { name: "a message over the cap", act: (s) => s.write(frame(0x1, "1@" + "x".repeat(64 * 1024))),
+    { name: "a message one byte over the cap", act: (s) => s.write(frame(0x1, padded(cap + 1))),
+      error: /^\*Error:message over 65536 bytes$/ },
+    // The cap counts bytes, not characters.
+    { name: "a message over the cap in bytes only", act: (s) => s.write(frame(0x1, "1@" + "\u00e9".repeat(cap / 2))),
       error: /^\*Error:message over 65536 bytes$/ },
     { name: "a binary message", act: (s) => s.write(frame(0x2, promotion)),
       error: /^\*Error:binary message refused$/ },
