@@ -59,8 +59,11 @@ describe("the browser build against hostile peers", { skip }, () => {
   const feed = JSON.stringify([
     { id: "New A", level: 1, puzzle: { indices: [{ row: 0, column: 0 }] }, pieces: [{ indices: [{ row: 0, column: 0 }] }] },
   ]);
+  const spaced = (bytes) => feed + " ".repeat(bytes - feed.length);  // JSON allows the spaces
   const levelCases = [
-    { mode: "feed", line: null },
+    // For comparison: a good feed of exactly the cap is stored.
+    { mode: "feed", feed: spaced(1 << 20), line: null },
+    { mode: "feed", feed: spaced((1 << 20) + 1), line: /^ERROR: body larger than 1048576 bytes$/ },
     { mode: "silent", line: /^ERROR: timed out after 0\.5 s$/, late: true },
     { mode: "stalled-body", line: /^ERROR: timed out after 0\.5 s$/, late: true },
     { mode: "huge-length", line: /^ERROR: body larger than 1048576 bytes$/ },
@@ -72,8 +75,8 @@ describe("the browser build against hostile peers", { skip }, () => {
 
   test("a level server that stalls, overflows or redirects away: one line, the stored levels kept", async () => {
     await each(levelCases, async (c) => {
-      const server = await startLevelServer(c.mode, { feed });
-      const page = await open("level-" + c.mode, { "level-server": server.host, "promo-server": "", "download-timeout": "0.5" });
+      const server = await startLevelServer(c.mode, { feed: c.feed ?? feed });
+      const page = await open("level-" + c.mode + (c.feed?.length ?? ""), { "level-server": server.host, "promo-server": "", "download-timeout": "0.5" });
       try {
         const first = await until(page, inMain, { what: "the main scene" });
         if (!c.line) {
@@ -98,7 +101,7 @@ describe("the browser build against hostile peers", { skip }, () => {
         assert.deepEqual(levelKeys(later), stored);
         assert.equal((await lines(page, /ERROR/)).length, 1);
       } catch (e) {
-        throw shown(Object.assign(e, { message: `[${c.mode}] ${e.message}` }));
+        throw shown(Object.assign(e, { message: `[${c.mode} ${c.feed?.length ?? ""}] ${e.message}` }));
       } finally {
         await page.close();
         await server.stop();
