@@ -51,4 +51,13 @@ inline void AddAdsOptions(CLI::App& app, HouseAdsOptions& ads, Settings& cfg) {
                    "Rewarded video ad unit id (a build setting)");
 }
 
+// How long a download may take, the same on the desktop and in the page's query (0: each
+// download's own time-outs, 10 s to connect and 30 s in all).
+inline void AddDownloadOptions(CLI::App& app, double& seconds) {
+    app.add_option("--download-timeout", seconds,
+                   "Seconds a download (the level feed, a promoted picture) may take in all "
+                   "before it is given up (default 30)")
+        ->check(NumberIn(0.1, 600, "a number of seconds"));
+}
+
 }  // namespace evolve

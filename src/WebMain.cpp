@@ -4,6 +4,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -265,6 +266,8 @@ int main(int argc, char** argv) {
     app.add_option("--privacy-url", g.cfg.privacyUrl, "The privacy policy page (empty: no link)");
     app.add_option("--more-games-url", g.cfg.moreGamesUrl, "The more-games page (empty: no link)");
     AddAdsOptions(app, g.adsOptions, g.cfg);
+    double downloadTimeout = 0;
+    AddDownloadOptions(app, downloadTimeout);
     app.add_flag("--autoplay", autoplay, "A built-in player (through the real input path)");
     try {
         app.parse(argc, argv);
@@ -310,7 +313,7 @@ int main(int argc, char** argv) {
     engine.SetService(g.houseAds.get());
     g.pictures = std::make_unique<PictureWorker>(g.pngCodec, PostTo(engine));
     engine.SetService(g.pictures.get());
-    g.http = CreateWebHttpClient(PostTo(engine));
+    g.http = CreateWebHttpClient(PostTo(engine), std::lround(downloadTimeout * 1000));
     engine.SetService<HttpClient>(g.http.get());
     engine.SetService<UrlOpener>(&g.urlOpener);
     g.webSockets = std::make_unique<BrowserWebSocketClient>(PostTo(engine));

@@ -1,6 +1,7 @@
 // Evolve: command line -> engine + front end + scenes.
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -129,6 +130,8 @@ int main(int argc, char** argv) {
                  "In a window run, show every log line on the terminal, not only warnings and "
                  "errors (headless runs and --log always get every line)");
     AddAdsOptions(app, adsOptions, cfg);
+    double downloadTimeout = 0;
+    AddDownloadOptions(app, downloadTimeout);
     app.add_option("--log", logPath, "Also write every log line to this file");
     app.add_flag("--autoplay", autoplay,
                  "A built-in player for soak and balance runs (through the real input path)");
@@ -218,10 +221,9 @@ int main(int argc, char** argv) {
     engine.SetService(&pictures);
     // Downloads land through the engine's queue; the client goes (its transfers aborted and
     // joined) before the engine does.
-    std::unique_ptr<HttpClient> http =
-        CreateCurlHttpClient([&engine](std::function<void()> task) {
-            engine.PostToMainThread(std::move(task));
-        });
+    std::unique_ptr<HttpClient> http = CreateCurlHttpClient(
+        [&engine](std::function<void()> task) { engine.PostToMainThread(std::move(task)); },
+        std::lround(downloadTimeout * 1000));
     engine.SetService<HttpClient>(http.get());
     PosixProcessLauncher launcher;
     XdgUrlOpener urlOpener(launcher);

@@ -198,7 +198,8 @@ bool Fetch(const std::string& url, const HttpOptions& options, const std::atomic
 
 class CurlHttpClient final : public HttpClient {
 public:
-    explicit CurlHttpClient(MainThreadPost post) : post_(std::move(post)) {}
+    CurlHttpClient(MainThreadPost post, long maxDownloadMs)
+        : post_(std::move(post)), maxDownloadMs_(maxDownloadMs) {}
 
     ~CurlHttpClient() override {
         stopping_ = true;
@@ -210,7 +211,8 @@ public:
         for (Worker& w : workers) w.thread.join();
     }
 
-    std::shared_ptr<HttpRequest> Get(const std::string& url, HttpOptions options) override {
+    std::shared_ptr<HttpRequest> Get(const std::string& url, HttpOptions asked) override {
+        const HttpOptions options = WithinTime(asked, maxDownloadMs_);
         auto request = std::make_shared<HttpRequest>();
         std::lock_guard<std::mutex> lock(mutex_);
         Reap();
@@ -250,6 +252,7 @@ private:
     }
 
     MainThreadPost post_;
+    const long maxDownloadMs_;
     std::atomic<bool> stopping_{false};
     std::mutex mutex_;
     std::list<Worker> workers_;
@@ -257,8 +260,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<HttpClient> CreateCurlHttpClient(MainThreadPost post) {
-    return std::make_unique<CurlHttpClient>(std::move(post));
+std::unique_ptr<HttpClient> CreateCurlHttpClient(MainThreadPost post, long maxDownloadMs) {
+    return std::make_unique<CurlHttpClient>(std::move(post), maxDownloadMs);
 }
 
 }  // namespace evolve

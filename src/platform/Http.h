@@ -19,6 +19,15 @@ struct HttpOptions {
     int maxRedirects = 5;  // each hop must stay http or https
 };
 
+// A run's own bound on every download (--download-timeout), over what each caller asks:
+// the whole download within maxMs, and so its connection too. 0 leaves the options as asked.
+inline HttpOptions WithinTime(HttpOptions options, long maxMs) {
+    if (maxMs <= 0) return options;
+    options.totalTimeoutMs = maxMs;
+    if (options.connectTimeoutMs > maxMs) options.connectTimeoutMs = maxMs;
+    return options;
+}
+
 struct HttpResult {
     bool ok = false;   // a 2xx response whose body fits the cap
     long status = 0;   // the HTTP status, 0 when no response arrived

@@ -201,6 +201,26 @@ TEST(Puzzle, PlayFromTheMainSceneThroughBothLevelsAndBackHomeToTheSameBoard) {
     EXPECT_EQ(home.at("prefs").at("objectCount12"), 1);
 }
 
+// --download-timeout, which the browser tests also use: a silent level server ends in one line
+// at that time instead of at thirty seconds, and the stored levels stay.
+TEST(Puzzle, ASilentLevelServerEndsInOneLineAtTheDownloadTimeOut) {
+    DataDir dir;
+    test::DevServerOptions options;
+    options.misbehave = {"silent"};
+    test::DevServer server(options);
+    ASSERT_TRUE(server.Running()) << server.Error();
+    Result r = RunScript(dir, kToMainScene + "sleep 2\nframes 5\n",
+                         "--level-server " + server.LevelHost() + " --download-timeout 0.5");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    size_t errors = 0;
+    for (size_t at = r.err.find("ERROR"); at != std::string::npos; at = r.err.find("ERROR", at + 1))
+        ++errors;
+    EXPECT_EQ(errors, 1u) << r.err;
+    EXPECT_NE(r.err.find("ERROR: timed out after 0.5 s\n"), std::string::npos) << r.err;
+    // The shipped levels, stored at the first start, are what the store has.
+    EXPECT_EQ(ReadPrefs(dir).at("level0id"), Stored("First Steps"));
+}
+
 TEST(Puzzle, TheBuiltInPlayerSolvesEveryShippedLevelInOneRun) {
     DataDir dir;
     test::DevServer server;  // the shipped levels

@@ -99,8 +99,8 @@ TEST(Startup, UnknownOptionExitsWithTwoAndHelpNamesEveryOption) {
     EXPECT_EQ(help.exitCode, 0);
     for (const char* opt :
          {"--data-dir", "--headless", "--seconds", "--frame-time", "--script", "--seed",
-          "--level-server", "--promo-server", "--image-base", "--log", "--reminders", "--help",
-          "--version"}) {
+          "--level-server", "--promo-server", "--image-base", "--download-timeout", "--log",
+          "--reminders", "--help", "--version"}) {
         EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
     }
 }
@@ -123,6 +123,9 @@ TEST(Startup, OutOfRangeOrEmptyOptionsAreRefusedNamingTheOptionAndTheRange) {
         {"--seed abc", "--seed: 'abc' is not a seed"},
         {"--seed -1", "from 0 to 18446744073709551615"},
         {"--data-dir ''", "--data-dir: the folder name is empty"},
+        {"--download-timeout 0", "--download-timeout: '0' is not a number of seconds from 0.1 "
+                                 "to 600"},
+        {"--download-timeout inf", "from 0.1 to 600"},
     };
     for (const Case& c : cases) {
         DataDir home;

@@ -107,6 +107,19 @@ TEST(CurlHttp, GetReturnsAtOnceAndASilentServerTimesOut) {
     EXPECT_GE(Clock::now() - start, 400ms);
 }
 
+// The run's own bound (--download-timeout) over the caller's 30 s, and its text names it.
+TEST(CurlHttp, TheClientsBoundReplacesTheCallersTimeOut) {
+    SilentListener listener;
+    MainQueue queue;
+    auto http = CreateCurlHttpClient(queue.Poster(), 300);
+    Clock::time_point start = Clock::now();
+    auto request = http->Get(listener.Url(), HttpOptions{});
+    ASSERT_TRUE(queue.RunUntil([&] { return request->done; }, 10s));
+    EXPECT_EQ(request->result.error, "timed out after 0.3 s");
+    EXPECT_GE(Clock::now() - start, 300ms);
+    EXPECT_LT(Clock::now() - start, 5s);
+}
+
 TEST(CurlHttp, ResultArrivesOnlyThroughTheQueue) {
     SilentListener listener;
     MainQueue queue;

@@ -35,12 +35,13 @@ EM_JS(int, evolve_ws_open, (int id, const char* url, double maxBytes, double con
                              connectMs);
     socks.set(id, ws);
     ws.onopen = () => { clearTimeout(timer); report(1, 0, ""); };
+    // A page may close only with 1000 or 3000-4999 (the desktop's 1003 and 1009 throw and
+    // would leave the connection open): 1000, with the reason for the server.
+    const refuse = (kind, why) => { report(kind, 0, ""); ws.close(1000, why); };
     ws.onmessage = (e) => {
-        if (typeof e.data !== "string") { report(3, 0, ""); ws.close(1003, "binary message refused"); return; }
+        if (typeof e.data !== "string") return refuse(3, "binary message refused");
         // The cap counts bytes, as the desktop's does.
-        if (e.data.length > maxBytes || lengthBytesUTF8(e.data) > maxBytes) {
-            report(4, 0, ""); ws.close(1009, "message too big"); return;
-        }
+        if (e.data.length > maxBytes || lengthBytesUTF8(e.data) > maxBytes) return refuse(4, "message too big");
         report(2, 0, e.data);
     };
     ws.onerror = () => report(5, 0, "");
@@ -171,11 +172,12 @@ public:
                      std::to_string(options_.connectTimeoutMs) + " ms");
                 break;
             case kError:
-                // The browser names no cause, on purpose.
-                Fail(open_ ? "connection to " + Log::Sanitize(url_, 200) + " lost"
-                           : "cannot connect to " + Log::Sanitize(url_, 200));
+                Lost();
                 break;
             case kClosed: {
+                // A connection that ends without a close frame is an error on the desktop;
+                // the browser may report only the close (1006) then.
+                if (code == 1006 && !closing_) Lost();
                 std::string reason = std::to_string(code);
                 if (!text.empty()) reason += " " + Log::Sanitize(text, 123);
                 if (code == 1006 && !error_.empty()) reason = "1006 " + error_;
@@ -198,6 +200,12 @@ private:
         if (onWritten) post_([sink = sink_, onWritten = std::move(onWritten), ok] {
             if (sink->alive) onWritten(ok);
         });
+    }
+
+    // The browser names no cause, on purpose.
+    void Lost() {
+        Fail(open_ ? "connection to " + Log::Sanitize(url_, 200) + " lost"
+                   : "cannot connect to " + Log::Sanitize(url_, 200));
     }
 
     void Fail(const std::string& why) {

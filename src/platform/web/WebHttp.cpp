@@ -19,23 +19,22 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
     return true;
 }
 
-// Kinds of failure the page reports (what the desktop's curl codes say).
-enum Failure { kNone = 0, kNoConnection = 1, kTimedOut = 2, kOverCap = 3, kNetwork = 4,
-               kRedirectRefused = 5 };
+// Kinds of failure the page reports (what the desktop's curl codes say). A page never learns
+// when its connection is made, so there is no "no connection within" here: a server that
+// accepts and stays silent runs into the total time-out, as on the desktop, and one that
+// answers after the connect time-out but within the total is still read.
+enum Failure { kNone = 0, kTimedOut = 2, kOverCap = 3, kNetwork = 4, kRedirectRefused = 5 };
 
 // clang-format off
-EM_JS(void, evolve_http_start, (int id, const char* url, double maxBytes, double connectMs,
-                                double totalMs), {
+EM_JS(void, evolve_http_start, (int id, const char* url, double maxBytes, double totalMs), {
     const jobs = Module.evolveHttp || (Module.evolveHttp = new Map());
     const ctl = new AbortController();
     let failure = 0;
-    let headers = false;
+    let answered = 0;  // the status, once the headers came
     const stop = (why) => { if (!failure) { failure = why; ctl.abort(); } };
-    const connect = setTimeout(() => { if (!headers) stop(1); }, connectMs);
     const total = setTimeout(() => stop(2), totalMs);
     jobs.set(id, ctl);
     const done = (status, bytes, kind, text) => {
-        clearTimeout(connect);
         clearTimeout(total);
         if (!jobs.delete(id)) return;  // aborted by the game: nothing is delivered
         const n = bytes ? bytes.length : 0;
@@ -52,8 +51,7 @@ EM_JS(void, evolve_http_start, (int id, const char* url, double maxBytes, double
     fetch(UTF8ToString(url), { signal: ctl.signal, cache: "no-store", credentials: "omit",
                                redirect: "follow" })
         .then(async (r) => {
-            headers = true;
-            clearTimeout(connect);
+            answered = r.status;
             if (r.type !== "opaque" && r.url && !/^https?:/i.test(r.url)) return done(r.status, null, 5, "");
             const declared = Number(r.headers.get("content-length") || "0");
             if (r.ok && declared > maxBytes) { stop(3); return done(r.status, null, 3, ""); }
@@ -73,7 +71,7 @@ EM_JS(void, evolve_http_start, (int id, const char* url, double maxBytes, double
             for (const p of parts) { body.set(p, at); at += p.length; }
             done(r.status, body, 0, "");
         })
-        .catch((e) => done(0, null, failure || 4, String(e && e.message || e)));
+        .catch((e) => done(answered, null, failure || 4, String(e && e.message || e)));
 });
 
 EM_JS(void, evolve_http_abort, (int id), {
@@ -88,13 +86,17 @@ WebHttpClient* gClient = nullptr;  // the one client of the page
 
 class WebHttpClient : public HttpClient {
 public:
-    explicit WebHttpClient(MainThreadPost post) : post_(std::move(post)) { gClient = this; }
+    WebHttpClient(MainThreadPost post, long maxDownloadMs)
+        : post_(std::move(post)), maxDownloadMs_(maxDownloadMs) {
+        gClient = this;
+    }
     ~WebHttpClient() override {
         for (auto& [id, job] : jobs_) evolve_http_abort(id);
         if (gClient == this) gClient = nullptr;
     }
 
-    std::shared_ptr<HttpRequest> Get(const std::string& url, HttpOptions options) override {
+    std::shared_ptr<HttpRequest> Get(const std::string& url, HttpOptions asked) override {
+        const HttpOptions options = WithinTime(asked, maxDownloadMs_);
         auto request = std::make_shared<HttpRequest>();
         if (!StartsWithNoCase(url, "http://") && !StartsWithNoCase(url, "https://")) {
             Deliver(request, HttpResult{false, 0, {},
@@ -105,7 +107,7 @@ public:
         int id = nextId_++;
         jobs_[id] = Job{request, options};
         evolve_http_start(id, url.c_str(), double(options.maxBodyBytes),
-                          double(options.connectTimeoutMs), double(options.totalTimeoutMs));
+                          double(options.totalTimeoutMs));
         return request;
     }
 
@@ -125,9 +127,6 @@ public:
                 } else {
                     result.error = "HTTP " + std::to_string(status);
                 }
-                break;
-            case kNoConnection:
-                result.error = "no connection within " + SecondsText(o.connectTimeoutMs);
                 break;
             case kTimedOut:
                 result.error = "timed out after " + SecondsText(o.totalTimeoutMs);
@@ -163,14 +162,15 @@ private:
     }
 
     MainThreadPost post_;
+    const long maxDownloadMs_;
     std::map<int, Job> jobs_;
     int nextId_ = 1;
 };
 
 }  // namespace
 
-std::unique_ptr<HttpClient> CreateWebHttpClient(MainThreadPost post) {
-    return std::make_unique<WebHttpClient>(std::move(post));
+std::unique_ptr<HttpClient> CreateWebHttpClient(MainThreadPost post, long maxDownloadMs) {
+    return std::make_unique<WebHttpClient>(std::move(post), maxDownloadMs);
 }
 
 }  // namespace evolve
