@@ -97,14 +97,15 @@ TEST(CurlHttp, GetReturnsAtOnceAndASilentServerTimesOut) {
     MainQueue queue;
     auto http = CreateCurlHttpClient(queue.Poster());
     Clock::time_point start = Clock::now();
-    auto request = http->Get(listener.Url(), Short(400));
-    // The caller is a frame: it must not wait for the network at all.
-    EXPECT_LT(Clock::now() - start, 100ms);
+    auto request = http->Get(listener.Url(), Short(1000));
+    // The caller is a frame: it must not wait for the network at all. (A caller that waited
+    // would be held the whole second; the margin is for a machine busy with other tests.)
+    EXPECT_LT(Clock::now() - start, 500ms);
     EXPECT_FALSE(request->done);
     ASSERT_TRUE(queue.RunUntil([&] { return request->done; }, 10s));
     EXPECT_FALSE(request->result.ok);
-    EXPECT_EQ(request->result.error, "timed out after 0.4 s");
-    EXPECT_GE(Clock::now() - start, 400ms);
+    EXPECT_EQ(request->result.error, "timed out after 1 s");
+    EXPECT_GE(Clock::now() - start, 1000ms);
 }
 
 // The run's own bound (--download-timeout) over the caller's 30 s, and its text names it.
