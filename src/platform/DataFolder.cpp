@@ -246,24 +246,9 @@ bool DataFolder::Holds(std::string_view relative, std::string_view bytes) const 
     if (::fstatat(parent.fd_, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_size != off_t(bytes.size()))
         return false;
-    int fd = ::openat(parent.fd_, leaf.c_str(),
-                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
     // One byte more than asked for: a file that grew since the look above holds something else.
-    std::string held(bytes.size() + 1, '\0');
-    size_t got = 0;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
-    while (ok && got < held.size()) {
-        ssize_t n = ::read(fd, held.data() + got, held.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        got += size_t(n);
-    }
-    ::close(fd);
-    return ok && got == bytes.size() && std::string_view(held.data(), got) == bytes;
+    std::string held;
+    return parent.Read(leaf, bytes.size() + 1, held, error) == ReadResult::Ok && held == bytes;
 }
 
 bool DataFolder::Write(std::string_view relative, std::string_view bytes, std::string& error,
