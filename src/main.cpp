@@ -247,7 +247,8 @@ int main(int argc, char** argv) {
     if (std::string png; frontend->SpritePng(engine, sprites::kIcon, 128, png, error)) {
         DataFolder folder = DataFolder::Open(canonicalDir, true, error);
         // Drawn alike at every start: a file that holds it already is left as it is.
-        if (folder.IsOpen() && (folder.Holds("icon.png", png) || folder.Write("icon.png", png, error)))
+        if (folder.IsOpen() &&
+            (folder.Holds("icon.png", png) || folder.Write("icon.png", png, error)))
             reminderOptions.iconPath = folder.PathOf("icon.png");
         else
             Log::Warn("the reminders' icon is not written: " + error);
