@@ -385,10 +385,26 @@ bool PreferenceStore::MoveAside(const std::string& why) {
 }
 
 namespace {
+// A read cache field read and written atomically, as std::atomic_ref would, on the
+// compiler's own atomic builtins: the browser build's C++ library has no atomic_ref.
 template <class T>
-std::atomic_ref<T> Atomic(T& field) {
-    return std::atomic_ref<T>(field);
-}
+class Atomic {
+public:
+    explicit Atomic(T& field) : field_(field) {}
+    T load(std::memory_order order) const { return __atomic_load_n(&field_, Builtin(order)); }
+    void store(T value, std::memory_order order) const {
+        __atomic_store_n(&field_, value, Builtin(order));
+    }
+
+private:
+    static constexpr int Builtin(std::memory_order order) {
+        return order == std::memory_order_relaxed   ? __ATOMIC_RELAXED
+               : order == std::memory_order_acquire ? __ATOMIC_ACQUIRE
+               : order == std::memory_order_release ? __ATOMIC_RELEASE
+                                                    : __ATOMIC_SEQ_CST;
+    }
+    T& field_;
+};
 }  // namespace
 
 PreferenceStore::ReadSlot* PreferenceStore::NewReadCache() {

@@ -111,9 +111,9 @@ private:
     // nodes (which never move), written under mutex_ with a sequence count per slot (odd
     // while a write is under way) so that a reader either sees one whole slot or takes the
     // locked path.
-    // Its fields are plain and only ever touched through std::atomic_ref: so the cache can be
-    // memory the system hands out zeroed, and a page of it is brought in only once a key is
-    // cached there, not all 256 KiB at every start.
+    // Its fields are plain and only ever read and written atomically (Atomic, in the .cpp):
+    // so the cache can be memory the system hands out zeroed, and a page of it is brought in
+    // only once a key is cached there, not all 256 KiB at every start.
     struct ReadSlot {
         uint64_t sequence;
         const Node* node;
