@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -68,6 +69,7 @@ std::vector<std::string> OneFrame(const std::filesystem::path& dir) {
 
 void TimeRuns(benchmark::State& state, const std::vector<std::string>& args, bool fresh,
               const std::filesystem::path& dir) {
+    std::vector<double> times;
     for (auto _ : state) {
         if (fresh) {
             state.PauseTiming();
@@ -80,6 +82,13 @@ void TimeRuns(benchmark::State& state, const std::vector<std::string>& args, boo
             break;
         }
         state.SetIterationTime(ms / 1000);
+        times.push_back(ms);
+    }
+    // The mean of twenty launches moves with one launch that another process delayed; the
+    // median of them does not.
+    if (!times.empty()) {
+        std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+        state.counters["median_ms"] = times[times.size() / 2];
     }
 }
 

@@ -248,7 +248,9 @@ int main(int argc, char** argv) {
     reminderOptions.timers = !headless;
     if (std::string png; frontend->SpritePng(engine, sprites::kIcon, 128, png, error)) {
         DataFolder folder = DataFolder::Open(canonicalDir, true, error);
-        if (folder.IsOpen() && folder.Write("icon.png", png, error))
+        // Drawn alike at every start: a file that holds it already is left as it is.
+        if (folder.IsOpen() &&
+            (folder.Holds("icon.png", png) || folder.Write("icon.png", png, error)))
             reminderOptions.iconPath = folder.PathOf("icon.png");
         else
             Log::Warn("the reminders' icon is not written: " + error);

@@ -237,6 +237,20 @@ DataFolder::ReadResult DataFolder::Read(std::string_view relative, size_t maxByt
     return ReadResult::Ok;
 }
 
+bool DataFolder::Holds(std::string_view relative, std::string_view bytes) const {
+    std::string leaf, error;
+    bool missing = false;
+    DataFolder parent = Parent(relative, false, leaf, error, missing);
+    if (!parent.IsOpen()) return false;
+    struct stat st {};
+    if (::fstatat(parent.fd_, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_size != off_t(bytes.size()))
+        return false;
+    // One byte more than asked for: a file that grew since the look above holds something else.
+    std::string held;
+    return parent.Read(leaf, bytes.size() + 1, held, error) == ReadResult::Ok && held == bytes;
+}
+
 bool DataFolder::Write(std::string_view relative, std::string_view bytes, std::string& error,
                        int mode) const {
     std::string leaf;

@@ -47,6 +47,10 @@ public:
     // reason in error) for a link or anything not a regular file.
     ReadResult Read(std::string_view relative, size_t maxBytes, std::string& bytes,
                     std::string& error) const;
+    // Whether the entry is a regular file of one link holding exactly these bytes: a write of
+    // them would change nothing but the file's identity and times. A link, a missing entry or
+    // anything unreadable does not hold them.
+    bool Holds(std::string_view relative, std::string_view bytes) const;
     // Through a new temporary file renamed over the old one: a crash never leaves half a
     // file, and a link planted at the name is replaced, never written through. Folders on the
     // way are made when missing.

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <new>
 
 #include "platform/Amount.h"
 #include "platform/DataFolder.h"
@@ -384,22 +385,53 @@ bool PreferenceStore::MoveAside(const std::string& why) {
     return true;
 }
 
+namespace {
+// A read cache field read and written atomically, as std::atomic_ref would, on the
+// compiler's own atomic builtins: the browser build's C++ library has no atomic_ref.
+template <class T>
+class Atomic {
+public:
+    explicit Atomic(T& field) : field_(field) {}
+    T load(std::memory_order order) const { return __atomic_load_n(&field_, Builtin(order)); }
+    void store(T value, std::memory_order order) const {
+        __atomic_store_n(&field_, value, Builtin(order));
+    }
+
+private:
+    static constexpr int Builtin(std::memory_order order) {
+        return order == std::memory_order_relaxed   ? __ATOMIC_RELAXED
+               : order == std::memory_order_acquire ? __ATOMIC_ACQUIRE
+               : order == std::memory_order_release ? __ATOMIC_RELEASE
+                                                    : __ATOMIC_SEQ_CST;
+    }
+    T& field_;
+};
+}  // namespace
+
+PreferenceStore::ReadSlot* PreferenceStore::NewReadCache() {
+    // All bits zero is an empty slot (sequence 0, no node).
+    void* slots = std::calloc(kReadSlots, sizeof(ReadSlot));
+    if (!slots) throw std::bad_alloc();
+    return static_cast<ReadSlot*>(slots);
+}
+
 // Reads one slot of the read cache; false when the key is not there (or a write is under
 // way), and the caller takes the locked path.
 template <class Read>
 bool PreferenceStore::CachedRead(std::string_view key, Read read) const {
     const KeyPrint print = PrintOf(key);
-    const ReadSlot& slot = (*readCache_)[SlotOf(print, kReadSlots)];
-    const uint64_t before = slot.sequence.load(std::memory_order_acquire);
+    ReadSlot& slot = readCache_[SlotOf(print, kReadSlots)];
+    const uint64_t before = Atomic(slot.sequence).load(std::memory_order_acquire);
     if ((before & 1) != 0) return false;
-    const Node* node = slot.node.load(std::memory_order_acquire);
-    const KeyPrint cached{slot.keyA.load(std::memory_order_acquire),
-                          slot.keyB.load(std::memory_order_acquire),
-                          slot.keyLength.load(std::memory_order_acquire)};
-    const int32_t value = slot.value.load(std::memory_order_acquire);
-    const int64_t amount = slot.amount.load(std::memory_order_acquire);
-    const bool isInt = slot.isInt.load(std::memory_order_acquire);
-    if (slot.sequence.load(std::memory_order_acquire) != before || !node || cached != print ||
+    const Node* node = Atomic(slot.node).load(std::memory_order_acquire);
+    const KeyPrint cached{Atomic(slot.keyA).load(std::memory_order_acquire),
+                          Atomic(slot.keyB).load(std::memory_order_acquire),
+                          Atomic(slot.keyLength).load(std::memory_order_acquire)};
+    const int32_t value = Atomic(slot.value).load(std::memory_order_acquire);
+    const int64_t amount = Atomic(slot.amount).load(std::memory_order_acquire);
+    const bool isInt = Atomic(slot.isInt).load(std::memory_order_acquire);
+    if (Atomic(slot.sequence).load(std::memory_order_acquire) != before || !node ||
+        cached != print ||
         (print.n > kWholeKeyBytes && node->first != key)) {
         return false;
     }
@@ -511,26 +543,32 @@ void PreferenceStore::PublishSlot(uint64_t keyA, uint64_t keyB, uint64_t keyLeng
                                   int64_t amount) const {
     // Under mutex_, so one writer at a time.
     const KeyPrint print{keyA, keyB, keyLength};
-    ReadSlot& slot = (*readCache_)[SlotOf(print, kReadSlots)];
-    const uint64_t seq = slot.sequence.load(std::memory_order_relaxed);
-    slot.sequence.store(seq + 1, std::memory_order_relaxed);
-    slot.node.store(node, std::memory_order_release);
-    slot.keyA.store(print.a, std::memory_order_release);
-    slot.keyB.store(print.b, std::memory_order_release);
-    slot.keyLength.store(print.n, std::memory_order_release);
-    slot.value.store(v ? *v : 0, std::memory_order_release);
-    slot.amount.store(amount, std::memory_order_release);
-    slot.isInt.store(v.has_value(), std::memory_order_release);
-    slot.sequence.store(seq + 2, std::memory_order_release);
+    ReadSlot& slot = readCache_[SlotOf(print, kReadSlots)];
+    cacheUsed_ = true;
+    const uint64_t seq = Atomic(slot.sequence).load(std::memory_order_relaxed);
+    Atomic(slot.sequence).store(seq + 1, std::memory_order_relaxed);
+    Atomic(slot.node).store(node, std::memory_order_release);
+    Atomic(slot.keyA).store(print.a, std::memory_order_release);
+    Atomic(slot.keyB).store(print.b, std::memory_order_release);
+    Atomic(slot.keyLength).store(print.n, std::memory_order_release);
+    Atomic(slot.value).store(v ? *v : 0, std::memory_order_release);
+    Atomic(slot.amount).store(amount, std::memory_order_release);
+    Atomic(slot.isInt).store(v.has_value(), std::memory_order_release);
+    Atomic(slot.sequence).store(seq + 2, std::memory_order_release);
 }
 
 void PreferenceStore::ForgetReads() {
     pendingNode_ = nullptr;  // the map is emptied with it
-    for (ReadSlot& slot : *readCache_) {
-        const uint64_t seq = slot.sequence.load(std::memory_order_relaxed);
-        slot.sequence.store(seq + 1, std::memory_order_relaxed);
-        slot.node.store(nullptr, std::memory_order_release);
-        slot.sequence.store(seq + 2, std::memory_order_release);
+    // Nothing cached since the cache was last emptied: a walk would only bring its untouched
+    // pages in to write what they hold already.
+    if (!cacheUsed_) return;
+    cacheUsed_ = false;
+    for (size_t i = 0; i < kReadSlots; ++i) {
+        ReadSlot& slot = readCache_[i];
+        const uint64_t seq = Atomic(slot.sequence).load(std::memory_order_relaxed);
+        Atomic(slot.sequence).store(seq + 1, std::memory_order_relaxed);
+        Atomic(slot.node).store(nullptr, std::memory_order_release);
+        Atomic(slot.sequence).store(seq + 2, std::memory_order_release);
     }
 }
 

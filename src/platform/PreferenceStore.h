@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -111,14 +112,21 @@ private:
     // nodes (which never move), written under mutex_ with a sequence count per slot (odd
     // while a write is under way) so that a reader either sees one whole slot or takes the
     // locked path.
+    // Its fields are plain and only ever read and written atomically (Atomic, in the .cpp):
+    // so the cache can be memory the system hands out zeroed, and a page of it is brought in
+    // only once a key is cached there, not all 256 KiB at every start.
     struct ReadSlot {
-        std::atomic<uint64_t> sequence{0};
-        std::atomic<const Node*> node{nullptr};
-        std::atomic<uint64_t> keyA{0}, keyB{0}, keyLength{0};  // see KeyPrint
-        std::atomic<int32_t> value{0};
-        std::atomic<int64_t> amount{0};  // a string's value as an amount
-        std::atomic<bool> isInt{false};
+        uint64_t sequence;
+        const Node* node;
+        uint64_t keyA, keyB, keyLength;  // see KeyPrint
+        int32_t value;
+        int64_t amount;  // a string's value as an amount
+        bool isInt;
     };
+    struct FreeSlots {
+        void operator()(ReadSlot* slots) const { std::free(slots); }
+    };
+    static ReadSlot* NewReadCache();
     // A power of two, well above the keys read every frame (the shop alone reads some
     // sixty, among four hundred stored), so hot keys seldom push each other out.
     static constexpr size_t kReadSlots = 4096;
@@ -135,8 +143,9 @@ private:
     bool CachedRead(std::string_view key, Read read) const;
     void ForgetReads();
     // On the heap: stores live on stacks in tools and tests.
-    std::unique_ptr<std::array<ReadSlot, kReadSlots>> readCache_ =
-        std::make_unique<std::array<ReadSlot, kReadSlots>>();
+    std::unique_ptr<ReadSlot[], FreeSlots> readCache_{NewReadCache()};
+    // A slot was written since the cache was last emptied (under mutex_, or before any reader).
+    mutable bool cacheUsed_ = false;
     std::vector<std::string> dirtyKeys_;  // changed since the last save, oldest change first
     mutable std::mutex mutex_;            // map_, dirtyKeys_ and the pending amount
     // The amount key written last, already dirty, whose text is written out only when

@@ -156,7 +156,12 @@ bool ReminderFile::Save(const std::string& path, std::string& error) const {
     const fs::path file(path);
     DataFolder folder = DataFolder::Open(
         file.has_parent_path() ? file.parent_path().string() : std::string("."), true, error);
-    return folder.IsOpen() && folder.Write(file.filename().string(), text, error);
+    // The schedule is stored again at every change the game asks for, and most starts ask
+    // for one that changes nothing (the channel registered again): a file that already
+    // holds the text is left as it is, since replacing it costs the disk a flush.
+    if (!folder.IsOpen()) return false;
+    const std::string name = file.filename().string();
+    return folder.Holds(name, text) || folder.Write(name, text, error);
 }
 
 std::vector<std::string> ReminderFile::Lines() const {

@@ -87,6 +87,63 @@ TEST(ReminderFile, AFifoOrALinkInItsPlaceIsRefusedAtOnceAndNeverWrittenThrough) 
 }
 
 // The listing goes to a terminal: what the file holds never reaches it as a control code.
+// Most saves store the schedule the file already holds: such a save leaves the file as it is
+// (the same inode, so nothing was replaced), and whatever differs from it by a byte, or is not
+// a plain file of its own, is still replaced by the schedule.
+TEST(ReminderFile, ASaveOfWhatTheFileHoldsLeavesItAndAnythingElseIsReplaced) {
+    ReminderFile file;
+    file.channels = {NotificationChannel{}};
+    file.channels[0].id = "c";
+    file.reminders = {ScheduledReminder{1112, 1766534400, "Time to evolve!", "", "c"}};
+    std::string text;
+    {
+        TempDir scratch;
+        std::string error;
+        ASSERT_TRUE(file.Save(ReminderFile::PathIn(scratch.Path()), error)) << error;
+        text = FileBytes(ReminderFile::PathIn(scratch.Path()));
+    }
+    ASSERT_FALSE(text.empty());
+    std::string changed = text;
+    changed[changed.size() / 2] ^= 1;
+
+    struct Case {
+        const char* what;
+        std::string before;
+        enum { Plain, Link, SecondName } kind;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the same text", text, Case::Plain, true},
+        {"one byte more", text + " ", Case::Plain, false},
+        {"one byte less", text.substr(0, text.size() - 1), Case::Plain, false},
+        {"one byte changed", changed, Case::Plain, false},
+        {"a link to the same text", text, Case::Link, false},
+        {"the same text under a second name", text, Case::SecondName, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir f, outside;
+        const std::string path = ReminderFile::PathIn(f.Path());
+        const std::string other = (fs::path(outside.Path()) / "other.json").string();
+        std::ofstream(c.kind == Case::Plain ? path : other, std::ios::binary) << c.before;
+        if (c.kind == Case::Link) fs::create_symlink(other, path);
+        if (c.kind == Case::SecondName) fs::create_hard_link(other, path);
+        struct stat was {};
+        ASSERT_EQ(lstat(path.c_str(), &was), 0);
+
+        std::string error;
+        ASSERT_TRUE(file.Save(path, error)) << error;
+        struct stat now {};
+        ASSERT_EQ(lstat(path.c_str(), &now), 0);
+        EXPECT_TRUE(S_ISREG(now.st_mode));
+        EXPECT_EQ(now.st_ino == was.st_ino, c.kept);
+        EXPECT_EQ(FileBytes(path), text);
+        if (c.kind != Case::Plain) {
+            EXPECT_EQ(FileBytes(other), c.before) << "never written through";
+        }
+    }
+}
+
 TEST(ReminderFile, ListedTitlesCarryNoControlCharacters) {
     ReminderFile file;
     file.reminders = {ScheduledReminder{1, 0, "\x1b]0;owned\x07\rTime \xf0\x9f\x9a\x80", "", ""}};
