@@ -41,7 +41,10 @@ void Engine::CopyOwnValues(const SceneObject& original, SceneObject& copy) {
 }
 
 void Engine::MaySpare(SceneObject& copy, const SceneObject& original) {
-    if (!reuseCopies_ || !original.children_.empty() || original.destroyed_) return;
+    // Copies of templates only: a template's leaving frees what was kept for it.
+    if (!reuseCopies_ || !original.template_ || !original.children_.empty() ||
+        original.destroyed_)
+        return;
     for (const auto& c : original.components_) {
         if (!c->Reusable()) return;
     }

@@ -162,6 +162,11 @@ TEST(ReusedCopies, LookToEveryoneAsNewCopies) {
         ASSERT_EQ(kept.e.RoutineCount(), fresh.e.RoutineCount()) << "step " << step;
     }
     EXPECT_EQ(fresh.e.SpareCopies(), 0u);
+    // A copy of a scene object is never kept: nothing would free what was kept for it.
+    const size_t spares = kept.e.SpareCopies();
+    kept.e.Destroy(kept.e.SpawnMoved(kept.vehicle, nullptr, kept.anchor));
+    kept.world.Frame();
+    EXPECT_EQ(kept.e.SpareCopies(), spares);
     EXPECT_GT(reused, 20u);  // the bursts were mostly made of finished copies
     EXPECT_GT(mostKept, 0u);
     // Their templates leave with the scene, and what was kept for them goes too.
