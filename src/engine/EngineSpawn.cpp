@@ -31,11 +31,13 @@ SceneObject* Engine::SpawnMoved(const SceneObject* original, SceneObject* at,
         copy = CloneTree(original, parent);
         MaySpare(*copy, *original);
     }
-    copy->Placed();  // as the move tells a kept pointer ray
+    // The move and the scale would tell a kept pointer ray to look at the copy again, which
+    // a new copy never needs: a collider of its own forgot the ray when it was attached, and
+    // without one a second look finds nothing. (Each word costs a look at every tap.)
     copy->localPosition_ = parent->InverseTransformPoint(worldPos);
     copy->localRotation_ = glm::inverse(parent->Rotation()) * worldRot;
     if (localScale) {
-        copy->SetLocalScale(*localScale);
+        copy->localScale_ = *localScale;
     } else {
         const Vec3 worldScale =
             at ? at->LossyScale() * original->localScale_ : original->localScale_;
