@@ -74,7 +74,8 @@ protected:
     Component() = default;
     Component(const Component& other) : enabled_(other.enabled_) {}
     // What the copy constructor copies, and nothing of the engine's bookkeeping. A class that
-    // writes its own copy constructor writes (or deletes) its own assignment too.
+    // writes its own copy constructor writes (or deletes) its own assignment too: otherwise
+    // AssignFrom would not do what its Clone does (-Wdeprecated-copy names such a class).
     Component& operator=(const Component& other) {
         enabled_ = other.enabled_;
         return *this;
