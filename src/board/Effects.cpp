@@ -53,9 +53,7 @@ SceneObject* SpawnEffect(Engine& engine, const ObjectRef& effect, SceneObject* a
                          SceneObject* parent) {
     const SceneObject* original = effect.Get();
     if (!original) return nullptr;
-    SceneObject* copy = engine.SpawnMoved(original, at, parent);
-    copy->SetLocalScale(Vec3(1, 1, 1));
-    return copy;
+    return engine.SpawnMoved(original, at, parent, Vec3(1, 1, 1));
 }
 
 void PlayEffect(SceneObject* effect) {

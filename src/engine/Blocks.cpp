@@ -7,17 +7,6 @@
 namespace evolve::blocks {
 namespace {
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define EVOLVE_BLOCKS_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(EVOLVE_BLOCKS_UNDER_ASAN)
-constexpr bool kKeep = false;  // the sanitizer should see every use after a free
-#else
-constexpr bool kKeep = true;
-#endif
-
 constexpr std::size_t kGrain = 16;
 constexpr std::size_t kSizes = 32;      // blocks up to 512 bytes are kept
 constexpr uint32_t kMostKept = 4096;    // of each size: a 1000-object board's burst
@@ -52,7 +41,7 @@ std::size_t ShelfOf(std::size_t size) { return (size + kGrain - 1) / kGrain; }
 
 void* Take(std::size_t size) {
     const std::size_t shelf = ShelfOf(size);
-    if (kKeep && shelf <= kSizes && !shelvesGone) {
+    if (kKept && shelf <= kSizes && !shelvesGone) {
         Shelves& s = shelves;
         if (FreeBlock* b = s.top[shelf]) {
             s.top[shelf] = b->next;
@@ -67,7 +56,7 @@ void* Take(std::size_t size) {
 void Give(void* block, std::size_t size) noexcept {
     if (!block) return;
     const std::size_t shelf = ShelfOf(size);
-    if (kKeep && shelf <= kSizes && !shelvesGone) {
+    if (kKept && shelf <= kSizes && !shelvesGone) {
         Shelves& s = shelves;
         if (s.kept[shelf] < kMostKept) {
             auto* b = static_cast<FreeBlock*>(block);

@@ -36,6 +36,11 @@ public:
     virtual const char* TypeName() const = 0;
     virtual TypeKey Type() const = 0;
     virtual std::unique_ptr<Component> Clone() const = 0;
+    // Sets this component to what Clone would make of other (a component of the same class),
+    // through the class's own copy-assignment, so a finished copy can be used again. Only for
+    // classes whose assignment can be used (Reusable); the engine's bookkeeping is not touched.
+    virtual bool Reusable() const = 0;
+    virtual void AssignFrom(const Component& other) = 0;
     // Which of the every-frame hooks the class has its own of (kFrameHook, kFixedStepHook):
     // the engine's per-frame passes call only those.
     static constexpr uint8_t kFrameHook = 1, kFixedStepHook = 2;
@@ -68,7 +73,13 @@ public:
 protected:
     Component() = default;
     Component(const Component& other) : enabled_(other.enabled_) {}
-    Component& operator=(const Component&) = delete;
+    // What the copy constructor copies, and nothing of the engine's bookkeeping. A class that
+    // writes its own copy constructor writes (or deletes) its own assignment too: otherwise
+    // AssignFrom would not do what its Clone does (-Wdeprecated-copy names such a class).
+    Component& operator=(const Component& other) {
+        enabled_ = other.enabled_;
+        return *this;
+    }
 
     // Called once the component sits on its object (templates included).
     virtual void OnAttached() {}
@@ -88,6 +99,13 @@ private:
     uint32_t liveRoutines_ = 0;  // routines started and neither ended nor stopped
 };
 
+namespace detail {
+template <class T>
+void AssignIfAssignable(T& to, const T& from) {
+    if constexpr (std::is_copy_assignable_v<T>) to = from;
+}
+}  // namespace detail
+
 }  // namespace evolve
 
 // Declares the name, type key and copy of a component class.
@@ -98,6 +116,10 @@ public:                                                                         
     ::evolve::TypeKey Type() const override { return ::evolve::TypeKeyOf<T>(); }   \
     std::unique_ptr<::evolve::Component> Clone() const override {                  \
         return std::make_unique<T>(*this);                                         \
+    }                                                                              \
+    bool Reusable() const override { return std::is_copy_assignable_v<T>; }        \
+    void AssignFrom(const ::evolve::Component& other) override {                   \
+        ::evolve::detail::AssignIfAssignable(*this, static_cast<const T&>(other));   \
     }                                                                              \
     uint8_t EveryFrameHooks() const override {                                     \
         using Base = void (::evolve::Component::*)();                              \

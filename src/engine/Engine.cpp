@@ -140,6 +140,13 @@ void Engine::SwitchScene(int buildIndex) {
 
 SceneObject* Engine::NewObject(std::string name, SceneObject* parent, bool isTemplate,
                                int sceneId, const std::string* tag) {
+    auto* o = new SceneObject(this, std::move(name), sceneId, isTemplate);
+    if (tag) o->tag_ = *tag;  // a copy goes straight into its tag's list
+    Enlist(o, parent);
+    return o;
+}
+
+void Engine::Enlist(SceneObject* o, SceneObject* parent) {
     uint32_t slot;
     if (!freeSlots_.empty()) {
         slot = freeSlots_.back();
@@ -148,13 +155,11 @@ SceneObject* Engine::NewObject(std::string name, SceneObject* parent, bool isTem
         slot = static_cast<uint32_t>(slots_.size());
         slots_.emplace_back();
     }
-    auto* o = new SceneObject(this, std::move(name), sceneId, isTemplate);
-    if (tag) o->tag_ = *tag;  // a copy goes straight into its tag's list
     slots_[slot].object.reset(o);
     o->slot_ = slot;
     o->generation_ = slots_[slot].generation;
     o->creationId_ = nextCreationId_++;
-    if (isTemplate) {
+    if (o->template_) {
         templates_.push_back(o);
     } else {
         objects_.push_back(o);
@@ -168,7 +173,6 @@ SceneObject* Engine::NewObject(std::string name, SceneObject* parent, bool isTem
     // A new object changes no other object's place in the hierarchy, and its own activity
     // is worked out when first asked.
     StructureChanged();
-    return o;
 }
 
 SceneObject* Engine::CreateObject(std::string name, SceneObject* parent) {
@@ -191,11 +195,7 @@ SceneObject* Engine::CreateTemplate(std::string name, SceneObject* parent) {
 SceneObject* Engine::CloneTree(const SceneObject* original, SceneObject* parent) {
     int scene = parent ? parent->sceneId_ : (buildingScene_ >= 0 ? buildingScene_ : active_.id);
     SceneObject* copy = NewObject(original->name_, parent, false, scene, &original->tag_);
-    copy->active_ = original->active_;
-    copy->activeStamp_ = 0;  // its activity is worked out anew
-    copy->localPosition_ = original->localPosition_;
-    copy->localRotation_ = original->localRotation_;
-    copy->localScale_ = original->localScale_;
+    CopyOwnValues(*original, *copy);
     copy->components_.reserve(original->components_.size());
     for (const auto& c : original->components_) copy->Attach(c->Clone());
     for (const SceneObject* child : original->children_) {
@@ -534,7 +534,7 @@ void Engine::RemoveObjects(const std::vector<SceneObject*>& batch) {
         Slot& s = slots_[o->slot_];
         s.generation += 1;
         freeSlots_.push_back(o->slot_);
-        s.object.reset();
+        Retire(std::move(s.object));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -77,8 +78,18 @@ public:
     SceneObject* Spawn(const SceneObject* original, Vec3 position, Quat rotation);
     SceneObject* Spawn(const SceneObject* original, SceneObject* parent);
     // The same as Spawn(original, at) followed by SetParent(parent, true) on the copy (parent
-    // null: no move), without the detour through `at`'s children.
-    SceneObject* SpawnMoved(const SceneObject* original, SceneObject* at, SceneObject* parent);
+    // null: no move), without the detour through `at`'s children; and then, with localScale,
+    // SetLocalScale(*localScale) (the scale the move would work out is not worked out).
+    SceneObject* SpawnMoved(const SceneObject* original, SceneObject* at, SceneObject* parent,
+                            std::optional<Vec3> localScale = std::nullopt);
+    // A copy made by SpawnMoved (of a template without children) is kept when it leaves and
+    // set back to its template's values for the next one, which is new in every way anyone
+    // can see: slot, generation, creation id and order, scene, hooks. On by default, except
+    // under the address sanitizer, which should see every use of an object that has left;
+    // off frees what is kept.
+    void ReuseFinishedCopies(bool reuse);
+    // Copies kept for reuse, over every template.
+    size_t SpareCopies() const;
     // Marks the object and its children; they leave at the end of the frame and read as absent
     // from now on. Twice is harmless.
     void Destroy(SceneObject* object);
@@ -176,6 +187,12 @@ private:
         Routine::Handle handle;
         bool cancelled = false;
         bool running = false;
+        // From the engine's blocks, as the routine's frame: one comes and goes with every
+        // payment and every tap.
+        static void* operator new(std::size_t size) { return blocks::Take(size); }
+        static void operator delete(void* block, std::size_t size) noexcept {
+            blocks::Give(block, size);
+        }
     };
     struct SceneEntry {
         std::string name;
@@ -196,7 +213,19 @@ private:
     // tag: the new object's tag (null: the default one).
     SceneObject* NewObject(std::string name, SceneObject* parent, bool isTemplate, int sceneId,
                            const std::string* tag = nullptr);
+    // Gives a new object its slot, generation, creation id, its place in the lists and
+    // under its parent.
+    void Enlist(SceneObject* o, SceneObject* parent);
     SceneObject* CloneTree(const SceneObject* original, SceneObject* parent);
+    // The template's own values that a copy starts from (besides name, tag and components).
+    static void CopyOwnValues(const SceneObject& original, SceneObject& copy);
+    // A kept copy of original set back to its values under parent, or null (none kept, or
+    // none that fits the template as it is now).
+    SceneObject* ReuseSpare(const SceneObject* original, SceneObject* parent);
+    // Keeps the copy for the next one of its template when it may be used again.
+    void MaySpare(SceneObject& copy, const SceneObject& original);
+    // The object has left: freed, or kept for reuse. A template that leaves frees its kept copies.
+    void Retire(std::unique_ptr<SceneObject> object);
     void IndexAdd(Index& index, const std::string& key, SceneObject* o);
     // The key's list (made, empty, if there is none).
     std::vector<SceneObject*>& IndexList(Index& index, const std::string& key);
@@ -260,6 +289,15 @@ private:
     Index byName_;
     Index byTag_;
     uint64_t nextCreationId_ = 1;
+    // Finished copies of one template, kept for its next copies (EngineSpares.cpp).
+    struct Spares {
+        uint64_t templateId;
+        std::vector<std::unique_ptr<SceneObject>> kept;
+    };
+    Spares* SparesOf(uint64_t templateId);
+    std::vector<Spares> spares_;
+    std::vector<std::unique_ptr<Component>> spareParts_;  // empty; room for a reused copy's list
+    bool reuseCopies_ = blocks::kKept;
     struct Pending {
         ObjectRef object;
         Component* component;
@@ -321,6 +359,7 @@ private:
     uint64_t membersVersion_ = 1;
 
     std::vector<std::unique_ptr<RoutineRecord>> routines_;
+    bool routinesEnded_ = false;  // some record may be cancelled: the sweep has work
     bool inRoutineStep_ = false;
 
     std::unordered_map<int, SceneEntry> scenes_;

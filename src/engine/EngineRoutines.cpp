@@ -19,6 +19,7 @@ void Engine::Resume(RoutineRecord& r) {
     if (r.handle.done() || r.cancelled) {
         if (!r.cancelled) --r.owner->liveRoutines_;
         r.cancelled = true;
+        routinesEnded_ = true;
         r.handle.destroy();
         r.handle = {};
         return;
@@ -34,6 +35,7 @@ void Engine::StopRoutines(Component* owner) {
     for (auto& r : routines_) {
         if (r->owner != owner || r->cancelled) continue;
         r->cancelled = true;
+        routinesEnded_ = true;
         --owner->liveRoutines_;
         // A running routine (the one that asked) is destroyed once it suspends.
         if (!r->running && r->handle) {
@@ -92,8 +94,15 @@ void Engine::StepRoutines(bool endOfFrame) {
 }
 
 void Engine::SweepRoutines() {
-    std::erase_if(routines_, [](const std::unique_ptr<RoutineRecord>& r) {
-        if (!r->cancelled || r->running) return false;
+    // Most frames end no routine, and a board's hundreds of records need no walk then.
+    if (!routinesEnded_) return;
+    routinesEnded_ = false;
+    std::erase_if(routines_, [this](const std::unique_ptr<RoutineRecord>& r) {
+        if (!r->cancelled) return false;
+        if (r->running) {
+            routinesEnded_ = true;  // it goes once it suspends
+            return false;
+        }
         if (r->handle) r->handle.destroy();
         return true;
     });

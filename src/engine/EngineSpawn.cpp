@@ -5,7 +5,7 @@
 namespace evolve {
 
 SceneObject* Engine::SpawnMoved(const SceneObject* original, SceneObject* at,
-                                SceneObject* parent) {
+                                SceneObject* parent, std::optional<Vec3> localScale) {
     if (!original) {
         Log::Error("spawn of a missing template");
         return nullptr;
@@ -15,6 +15,7 @@ SceneObject* Engine::SpawnMoved(const SceneObject* original, SceneObject* at,
         // Nothing to move, or a move SetParent refuses (and says why).
         SceneObject* copy = CloneTree(original, at);
         if (parent) copy->SetParent(parent, true);
+        if (localScale) copy->SetLocalScale(*localScale);
         return copy;
     }
     // Made straight under parent, with the local values the move would leave: the world
@@ -25,13 +26,23 @@ SceneObject* Engine::SpawnMoved(const SceneObject* original, SceneObject* at,
         at ? at->TransformPoint(original->localPosition_) : original->localPosition_;
     const Quat worldRot =
         at ? at->Rotation() * original->localRotation_ : original->localRotation_;
-    const Vec3 worldScale =
-        at ? at->LossyScale() * original->localScale_ : original->localScale_;
-    SceneObject* copy = CloneTree(original, parent);
-    copy->Placed();  // as the move tells a kept pointer ray
+    SceneObject* copy = reuseCopies_ ? ReuseSpare(original, parent) : nullptr;
+    if (!copy) {
+        copy = CloneTree(original, parent);
+        MaySpare(*copy, *original);
+    }
+    // The move and the scale would tell a kept pointer ray to look at the copy again, which
+    // a new copy never needs: a collider of its own forgot the ray when it was attached, and
+    // without one a second look finds nothing. (Each word costs a look at every tap.)
     copy->localPosition_ = parent->InverseTransformPoint(worldPos);
     copy->localRotation_ = glm::inverse(parent->Rotation()) * worldRot;
-    copy->localScale_ = SafeDivide(worldScale, parent->LossyScale());
+    if (localScale) {
+        copy->localScale_ = *localScale;
+    } else {
+        const Vec3 worldScale =
+            at ? at->LossyScale() * original->localScale_ : original->localScale_;
+        copy->localScale_ = SafeDivide(worldScale, parent->LossyScale());
+    }
     return copy;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <utility>
+
+#include "engine/Blocks.h"
 
 namespace evolve {
 
@@ -25,6 +28,11 @@ class Routine {
 public:
     struct promise_type {
         RoutineWait wait;
+        // The frame from the engine's blocks: every payment and every tap starts a routine.
+        static void* operator new(std::size_t size) { return blocks::Take(size); }
+        static void operator delete(void* frame, std::size_t size) noexcept {
+            blocks::Give(frame, size);
+        }
         Routine get_return_object() {
             return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
         }

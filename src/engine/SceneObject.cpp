@@ -60,11 +60,15 @@ void SceneObject::OnActivationChanged() {
 
 void SceneObject::Attach(std::unique_ptr<Component> component) {
     Component* c = component.get();
+    components_.push_back(std::move(component));
+    Attached(c);
+}
+
+void SceneObject::Attached(Component* c) {
     c->object_ = this;
     c->created_ = false;
     c->pendingCreate_ = false;
     c->pendingFocus_ = false;
-    components_.push_back(std::move(component));
     engine_->StructureChanged();
     c->OnAttached();
     if (!template_ && c->enabled_) engine_->QueueCreate(c);

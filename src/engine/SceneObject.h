@@ -110,6 +110,8 @@ private:
     friend class ObjectRef;
     SceneObject(Engine* engine, std::string name, int sceneId, bool isTemplate);
     void Attach(std::unique_ptr<Component> component);
+    // The bookkeeping of a component that has just joined components_.
+    void Attached(Component* c);
     void OnActivationChanged();
 
     Engine* engine_;
@@ -122,6 +124,7 @@ private:
     bool left_ = false;  // OnDestroy delivered
     bool purging_ = false;  // in the batch being freed
     uint64_t creationId_ = 0;
+    uint64_t spareOf_ = 0;  // creation id of the template it may be kept for once it leaves
     uint32_t slot_ = 0;
     uint32_t generation_ = 0;
     // ActiveInHierarchy as of the engine's hierarchy version activeStamp_ (every SetActive

@@ -32,6 +32,7 @@ public:
     AdController() = default;
     // A copy is a new controller: no handles, no showings, no subscription of its own.
     AdController(const AdController& other);
+    AdController& operator=(const AdController&) = delete;  // never set to another's values
 
     void OnCreate() override;
     void OnFrame() override;

@@ -28,6 +28,7 @@ public:
 
     CrashReporter() = default;
     CrashReporter(const CrashReporter& other) : Component(other) {}
+    CrashReporter& operator=(const CrashReporter&) = delete;  // never set to another's values
 
     void OnCreate() override;
     void OnFrame() override;

@@ -44,6 +44,7 @@ public:
     SocketHandler() = default;
     // A copy has no connection of its own.
     SocketHandler(const SocketHandler& other);
+    SocketHandler& operator=(const SocketHandler&) = delete;  // never set to another's values
 
     void OnCreate() override;
     void OnFrame() override;

@@ -2,6 +2,7 @@
 // direction is a point test, and switched-off colliders and inactive objects are never hit.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 
 #include "engine/SpriteRenderer.h"
@@ -170,12 +171,20 @@ TEST(Physics2D, TheKeptPointerRayAnswersAsAFreshCastAfterEveryChange) {
     };
     for (int i = 0; i < 24; ++i) addBox();
     Vec2 point(0.2f, -0.1f);
+    // Copies moved under another object as they are made (as effects are), finished ones
+    // set back and used again: with a collider and without.
+    e.ReuseFinishedCopies(true);
+    SceneObject* boxTemplate = e.CreateTemplate("BoxTemplate");
+    boxTemplate->AddComponent<BoxCollider2D>()->SetSize({1.2f, 0.8f});
+    boxTemplate->AddComponent<SpriteRenderer>();
+    SceneObject* plainTemplate = e.CreateTemplate("PlainTemplate");
+    plainTemplate->AddComponent<SpriteRenderer>();
 
     for (int step = 0; step < 4000; ++step) {
         std::erase_if(boxes, [](const ObjectRef& r) { return r.Get() == nullptr; });
         SceneObject* box = boxes.empty() ? nullptr : boxes[pick(boxes.size())].Get();
         SceneObject* group = groups[pick(groups.size())];
-        switch (pick(15)) {
+        switch (pick(16)) {
             case 0: if (box) box->SetPosition({uniform(-2, 2), uniform(-2, 2), 0}); break;
             case 1: if (box) box->SetLocalScale({uniform(-1.5f, 1.5f), uniform(0.2f, 1.5f), 1}); break;
             case 2: group->SetLocalPosition({uniform(-1, 1), uniform(-1, 1), 0}); break;
@@ -207,6 +216,15 @@ TEST(Physics2D, TheKeptPointerRayAnswersAsAFreshCastAfterEveryChange) {
             case 14:
                 group->SetLocalRotation(glm::angleAxis(uniform(-3, 3), Vec3(0, 0, 1)));
                 break;
+            case 15: {
+                const bool collides = pick(2) == 0;
+                SceneObject* copy = e.SpawnMoved(
+                    collides ? boxTemplate : plainTemplate, box, group,
+                    pick(2) == 0 ? std::optional<Vec3>(Vec3(1, 1, 1)) : std::nullopt);
+                if (collides) boxes.push_back(copy->Ref());
+                else if (pick(2) == 0) e.Destroy(copy);
+                break;
+            }
         }
         // Asked twice: the second answer comes from the kept ray with nothing touched.
         for (int ask = 0; ask < 2; ++ask) {

@@ -220,6 +220,7 @@ struct MovedCase {
     const char* name;
     const char* at;      // "Vehicle", "Leaving", "none"
     const char* parent;  // "Anchor", "Vehicle", "Leaving", "Template", "none"
+    bool scaled = false;  // then given a local scale of its own, as an effect is
 };
 
 class SpawnMovedCase : public ::testing::TestWithParam<MovedCase> {};
@@ -282,12 +283,15 @@ TEST_P(SpawnMovedCase, LeavesWhatSpawnThenSetParentLeave) {
         LogCapture logs;
         a = two.world.engine.Spawn(two.tmpl, two.at);
         if (two.parent) a->SetParent(two.parent, true);
+        if (GetParam().scaled) a->SetLocalScale({1, 1, 1});
         two.logs = logs.Lines();
     }
     SceneObject* b;
     {
         LogCapture logs;
-        b = one.world.engine.SpawnMoved(one.tmpl, one.at, one.parent);
+        b = GetParam().scaled ? one.world.engine.SpawnMoved(one.tmpl, one.at, one.parent,
+                                                            Vec3(1, 1, 1))
+                              : one.world.engine.SpawnMoved(one.tmpl, one.at, one.parent);
         one.logs = logs.Lines();
     }
     ASSERT_NE(a, nullptr);
@@ -332,7 +336,10 @@ INSTANTIATE_TEST_SUITE_P(
                       MovedCase{"FromTheRoot", "none", "Anchor"},
                       MovedCase{"FromAnObjectLeaving", "Leaving", "Anchor"},
                       MovedCase{"UnderAnObjectLeaving", "Vehicle", "Leaving"},
-                      MovedCase{"UnderATemplate", "Vehicle", "Template"}),
+                      MovedCase{"UnderATemplate", "Vehicle", "Template"},
+                      MovedCase{"ScaledUnderAnotherObject", "Vehicle", "Anchor", true},
+                      MovedCase{"ScaledNotMoved", "Vehicle", "none", true},
+                      MovedCase{"ScaledUnderATemplate", "Vehicle", "Template", true}),
     [](const ::testing::TestParamInfo<MovedCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
