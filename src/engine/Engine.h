@@ -306,15 +306,21 @@ private:
     ListMemo nameMemo_, tagMemo_;
     // CountByTag is asked the same thirty-odd tags every frame. Its answers are kept while no
     // object joins or leaves an index or is destroyed (membersVersion_) and nothing is
-    // switched or reparented (hierarchyVersion_): a few slots picked by where the tag lies.
+    // switched or reparented (hierarchyVersion_): in one of a few slots picked by where the
+    // tag lies.
     struct CountMemo {
         std::string tag;
         uint64_t members = 0;  // 0: empty slot (versions start at 1)
         uint64_t hierarchy = 0;
         size_t count = 0;
+        uint64_t used = 0;  // countUses_ when last asked for
     };
     static constexpr size_t kCountMemos = 64;
+    static constexpr int kCountMemoShift = 58;  // the top bits of a 64-bit hash: 2^6 slots
+    static_assert(kCountMemos == size_t(1) << (64 - kCountMemoShift));
+    static constexpr size_t kCountProbes = 3;
     mutable std::array<CountMemo, kCountMemos> countMemos_{};
+    mutable uint64_t countUses_ = 0;
     uint64_t membersVersion_ = 1;
 
     std::vector<std::unique_ptr<RoutineRecord>> routines_;

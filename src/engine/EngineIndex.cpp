@@ -134,21 +134,38 @@ SceneObject* Engine::FindFirstByTag(std::string_view tag) const {
 }
 
 size_t Engine::CountByTag(std::string_view tag) const {
-    // Callers mostly pass the same strings (LevelTag's): their address picks the slot.
-    const size_t slot =
-        (reinterpret_cast<uintptr_t>(tag.data()) / alignof(std::max_align_t) ^ tag.size()) %
-        kCountMemos;
-    CountMemo& memo = countMemos_[slot];
-    if (memo.members == membersVersion_ && memo.hierarchy == hierarchyVersion_ && memo.tag == tag)
-        return memo.count;
+    // Callers mostly pass the same strings, LevelTag's among them: the string's address picks
+    // where its answer is kept. Neighbours in an array of strings lie sizeof(std::string)
+    // apart (32 bytes in libstdc++, 12 in the browser's libc++): counted in those steps and
+    // spread by a multiplicative hash, a run of them never shares a slot, and the next slots
+    // take a string that lands where one of them is.
+    const uint64_t at =
+        reinterpret_cast<uintptr_t>(tag.data()) / sizeof(std::string) + tag.size();
+    const size_t first = size_t((at * 0x9e3779b97f4a7c15ull) >> kCountMemoShift);
+    // Out-of-date answers give way first, then the one asked for longest ago (0: out of
+    // date or empty, since a current one has been used).
+    auto rank = [this](const CountMemo& m) {
+        return m.members == membersVersion_ && m.hierarchy == hierarchyVersion_ ? m.used : 0;
+    };
+    CountMemo* spare = nullptr;
+    for (size_t i = 0; i < kCountProbes; ++i) {
+        CountMemo& memo = countMemos_[(first + i) % kCountMemos];
+        const uint64_t r = rank(memo);
+        if (r != 0 && memo.tag == tag) {
+            memo.used = ++countUses_;
+            return memo.count;
+        }
+        if (!spare || r < rank(*spare)) spare = &memo;
+    }
     size_t n = 0;
     if (auto it = byTag_.find(tag); it != byTag_.end()) {
         for (SceneObject* o : it->second) n += (!o->destroyed_ && o->ActiveInHierarchy()) ? 1 : 0;
     }
-    memo.tag.assign(tag);
-    memo.members = membersVersion_;
-    memo.hierarchy = hierarchyVersion_;
-    memo.count = n;
+    spare->tag.assign(tag);
+    spare->members = membersVersion_;
+    spare->hierarchy = hierarchyVersion_;
+    spare->count = n;
+    spare->used = ++countUses_;
     return n;
 }
 
