@@ -313,14 +313,14 @@ private:
         uint64_t members = 0;  // 0: empty slot (versions start at 1)
         uint64_t hierarchy = 0;
         size_t count = 0;
-        uint64_t used = 0;  // countUses_ when last asked for
+        uint64_t filled = 0;  // countFills_ when this answer was put here
     };
     static constexpr size_t kCountMemos = 64;
     static constexpr int kCountMemoShift = 58;  // the top bits of a 64-bit hash: 2^6 slots
     static_assert(kCountMemos == size_t(1) << (64 - kCountMemoShift));
     static constexpr size_t kCountProbes = 3;
     mutable std::array<CountMemo, kCountMemos> countMemos_{};
-    mutable uint64_t countUses_ = 0;
+    mutable uint64_t countFills_ = 0;
     uint64_t membersVersion_ = 1;
 
     std::vector<std::unique_ptr<RoutineRecord>> routines_;

@@ -142,20 +142,19 @@ size_t Engine::CountByTag(std::string_view tag) const {
     const uint64_t at =
         reinterpret_cast<uintptr_t>(tag.data()) / sizeof(std::string) + tag.size();
     const size_t first = size_t((at * 0x9e3779b97f4a7c15ull) >> kCountMemoShift);
-    // Out-of-date answers give way first, then the one asked for longest ago (0: out of
-    // date or empty, since a current one has been used).
-    auto rank = [this](const CountMemo& m) {
-        return m.members == membersVersion_ && m.hierarchy == hierarchyVersion_ ? m.used : 0;
-    };
     CountMemo* spare = nullptr;
+    uint64_t spareRank = 0;
     for (size_t i = 0; i < kCountProbes; ++i) {
         CountMemo& memo = countMemos_[(first + i) % kCountMemos];
-        const uint64_t r = rank(memo);
-        if (r != 0 && memo.tag == tag) {
-            memo.used = ++countUses_;
-            return memo.count;
+        const bool current =
+            memo.members == membersVersion_ && memo.hierarchy == hierarchyVersion_;
+        if (current && memo.tag == tag) return memo.count;
+        // Out-of-date answers (and empty slots) give way first, then the oldest.
+        const uint64_t rank = current ? memo.filled : 0;
+        if (!spare || rank < spareRank) {
+            spare = &memo;
+            spareRank = rank;
         }
-        if (!spare || r < rank(*spare)) spare = &memo;
     }
     size_t n = 0;
     if (auto it = byTag_.find(tag); it != byTag_.end()) {
@@ -165,7 +164,7 @@ size_t Engine::CountByTag(std::string_view tag) const {
     spare->members = membersVersion_;
     spare->hierarchy = hierarchyVersion_;
     spare->count = n;
-    spare->used = ++countUses_;
+    spare->filled = ++countFills_;
     return n;
 }
 
