@@ -11,6 +11,9 @@
 //   EVOLVE_FIGURES and EVOLVE_FIGURES_WASM name another native binary or wasm build folder,
 //   EVOLVE_FIGURES_RUNS the number of runs of each (default 3; a native run and a browser
 //   run take turns, so both see the machine as it is)
+//   --profile FILE  one more browser run of the logic frame alone under chromium's sampling
+//   profiler: FILE is its .cpuprofile (DevTools opens it), and the functions taking the most
+//   of the frames' samples are printed (the names come from evolve-figures' --profiling-funcs)
 import { gzipSync } from "node:zlib";
 import { execFileSync } from "node:child_process";
 import { readFileSync, existsSync, mkdtempSync, copyFileSync, writeFileSync, rmSync } from "node:fs";
@@ -20,6 +23,12 @@ import { startDevServer, launchBrowser, newPage, siteBuilt, siteDir, root } from
 import { gameQuery, run } from "./game.mjs";
 
 const figuresOnly = process.argv.includes("--figures");
+const profileAt = process.argv.indexOf("--profile");
+const profileFile = profileAt > 0 ? process.argv[profileAt + 1] : null;
+if (profileAt > 0 && !profileFile) {
+  console.error("bench: --profile needs a file name");
+  process.exit(2);
+}
 if (!figuresOnly && !siteBuilt()) {
   console.error(`bench: no browser build in ${siteDir}`);
   process.exit(1);
@@ -85,9 +94,13 @@ if (!existsSync(nativeBin) || !existsSync(path.join(wasmDir, "evolve-figures.js"
   const site = mkdtempSync(path.join(tmpdir(), "evolve-figures-"));
   for (const f of ["evolve-figures.js", "evolve-figures.wasm", "evolve-figures.data"])
     copyFileSync(path.join(wasmDir, f), path.join(site, f));
-  writeFileSync(path.join(site, "index.html"), "<!doctype html><canvas id=canvas></canvas><script>" +
-    "var Module={canvas:document.getElementById('canvas'),out:[],print:(t)=>Module.out.push(t)," +
-    "printErr:(t)=>Module.out.push(t)};</script><script src=evolve-figures.js></script>");
+  // index.html runs both figures; logic.html the logic frame alone (for the profiler).
+  for (const [name, args] of [["index.html", "[]"], ["logic.html", "['logic']"]]) {
+    writeFileSync(path.join(site, name), "<!doctype html><canvas id=canvas></canvas><script>" +
+      `var Module={arguments:${args},canvas:document.getElementById('canvas'),out:[],` +
+      "print:(t)=>Module.out.push(t),printErr:(t)=>Module.out.push(t)};</script>" +
+      "<script src=evolve-figures.js></script>");
+  }
   const server2 = await startDevServer({ site });
   const browser = await launchBrowser();
   const web = [];
@@ -100,6 +113,7 @@ if (!existsSync(nativeBin) || !existsSync(path.join(wasmDir, "evolve-figures.js"
       web.push(figures((await page.evaluate(() => Module.out.join("\n")))));
       await page.close();
     }
+    if (profileFile) await profileLogic(browser, server2.url("/logic.html"), profileFile);
   } finally {
     await browser.close();
     await server2.stop();
@@ -112,4 +126,42 @@ if (!existsSync(nativeBin) || !existsSync(path.join(wasmDir, "evolve-figures.js"
   console.log(`  runs: native ${all(native, "logic-frame-60")}; wasm ${all(web, "logic-frame-60")}`);
   console.log(`software render 540x960, main scene with 60 objects: native ${median(native, "render-540x960")} ms, ` +
     `wasm in chromium ${median(web, "render-540x960")} ms`);
+}
+
+// One logic-only run under chromium's sampling profiler; prints each function's share of the
+// samples taken inside Engine::RunFrame (its own time, and with what it calls). Creation
+// hooks are left out: the first frame builds the scene and reads the level feed, in code the
+// browser has not optimised yet, which says nothing of the frames measured.
+async function profileLogic(browser, url, file) {
+  const page = await newPage(browser);
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Profiler.enable");
+  await cdp.send("Profiler.setSamplingInterval", { interval: 20 });
+  await cdp.send("Profiler.start");
+  await page.goto(url);
+  await page.waitForFunction(() => Module.out.includes("figures-done"), null, { timeout: 120000 });
+  const { profile } = await cdp.send("Profiler.stop");
+  await page.close();
+  writeFileSync(file, JSON.stringify(profile));
+  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  const parent = new Map();
+  for (const n of profile.nodes) for (const c of n.children || []) parent.set(c, n.id);
+  const own = new Map(), within = new Map();
+  let total = 0;
+  for (const id of profile.samples) {
+    const chain = [];
+    for (let at = id; at !== undefined; at = parent.get(at)) chain.push(byId.get(at).callFrame.functionName);
+    const frame = chain.findIndex((f) => f.startsWith("evolve::Engine::RunFrame("));
+    if (frame < 0 || chain.some((f) => f.includes("::OnCreate("))) continue;
+    total++;
+    own.set(chain[0], (own.get(chain[0]) || 0) + 1);
+    for (const f of new Set(chain.slice(0, frame))) within.set(f, (within.get(f) || 0) + 1);
+  }
+  const name = (f) => { const n = f.replace(/\(.*/, ""); return n.length > 90 ? n.slice(0, 87) + "..." : n; };
+  const top = (m, n) => [...m].sort((a, b) => b[1] - a[1]).slice(0, n)
+    .map(([f, c]) => `  ${(100 * c / total).toFixed(1).padStart(5)}%  ${name(f)}`).join("\n");
+  console.log(`profile: ${file}, ${total} samples inside Engine::RunFrame; own time:`);
+  console.log(top(own, 25));
+  console.log("with what they call:");
+  console.log(top(within, 20));
 }
