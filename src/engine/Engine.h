@@ -82,12 +82,19 @@ public:
     // from now on. Twice is harmless.
     void Destroy(SceneObject* object);
 
+    // The finds take their text apart into pointer and length before the call (here, and in
+    // the store's reads): a wasm call passes a string_view argument through memory, which
+    // cost the browser's frame more than the finds themselves.
     // The first active object with the name (creation order).
-    SceneObject* Find(std::string_view name) const;
+    SceneObject* Find(std::string_view name) const { return Find(name.data(), name.size()); }
     // Active objects with the tag, oldest first (from the tag index).
-    std::vector<SceneObject*> FindAllByTag(std::string_view tag) const;
-    SceneObject* FindFirstByTag(std::string_view tag) const;
-    size_t CountByTag(std::string_view tag) const;
+    std::vector<SceneObject*> FindAllByTag(std::string_view tag) const {
+        return FindAllByTag(tag.data(), tag.size());
+    }
+    SceneObject* FindFirstByTag(std::string_view tag) const {
+        return FindFirstByTag(tag.data(), tag.size());
+    }
+    size_t CountByTag(std::string_view tag) const { return CountByTag(tag.data(), tag.size()); }
     // Destroys every active object with the tag whose ParticleSystem is missing or has
     // stopped playing. Every board object asks for this each frame; within one frame only
     // what came in or changed since the last sweep is looked at again, with the same result
@@ -101,7 +108,7 @@ public:
             last.listsChanged == indexListsChanged_ && last.time == time_.time &&
             last.tag == tag)
             return;
-        SweepStoppedEffects(tag);
+        SweepStoppedEffects(tag.data(), tag.size());
     }
     // A ParticleSystem was stopped by hand (its game-time end needs no notice).
     void EffectStopped() { ++effectStops_; }
@@ -222,7 +229,11 @@ private:
         ++structureVersion_;
         ++hierarchyVersion_;
     }
-    void SweepStoppedEffects(std::string_view tag);
+    SceneObject* Find(const char* name, size_t length) const;
+    std::vector<SceneObject*> FindAllByTag(const char* tag, size_t length) const;
+    SceneObject* FindFirstByTag(const char* tag, size_t length) const;
+    size_t CountByTag(const char* tag, size_t length) const;
+    void SweepStoppedEffects(const char* tag, size_t length);
     void RebuildRunning();
     template <class Hook>
     void WalkObjects(size_t object, size_t component, size_t end, Hook& hook);

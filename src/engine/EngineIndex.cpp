@@ -104,7 +104,8 @@ void Engine::Retagged(SceneObject* o, const std::string& oldTag) {
     IndexAdd(byTag_, o->tag_, o);
 }
 
-SceneObject* Engine::Find(std::string_view name) const {
+SceneObject* Engine::Find(const char* nameText, size_t length) const {
+    const std::string_view name(nameText, length);
     auto it = byName_.find(name);
     if (it == byName_.end()) return nullptr;
     for (SceneObject* o : it->second) {
@@ -113,7 +114,8 @@ SceneObject* Engine::Find(std::string_view name) const {
     return nullptr;
 }
 
-std::vector<SceneObject*> Engine::FindAllByTag(std::string_view tag) const {
+std::vector<SceneObject*> Engine::FindAllByTag(const char* tagText, size_t length) const {
+    const std::string_view tag(tagText, length);
     std::vector<SceneObject*> out;
     auto it = byTag_.find(tag);
     if (it == byTag_.end()) return out;
@@ -124,7 +126,8 @@ std::vector<SceneObject*> Engine::FindAllByTag(std::string_view tag) const {
     return out;
 }
 
-SceneObject* Engine::FindFirstByTag(std::string_view tag) const {
+SceneObject* Engine::FindFirstByTag(const char* tagText, size_t length) const {
+    const std::string_view tag(tagText, length);
     auto it = byTag_.find(tag);
     if (it == byTag_.end()) return nullptr;
     for (SceneObject* o : it->second) {
@@ -133,7 +136,8 @@ SceneObject* Engine::FindFirstByTag(std::string_view tag) const {
     return nullptr;
 }
 
-size_t Engine::CountByTag(std::string_view tag) const {
+size_t Engine::CountByTag(const char* tagText, size_t length) const {
+    const std::string_view tag(tagText, length);
     // Callers mostly pass the same strings, LevelTag's among them: the string's address picks
     // where its answer is kept. Neighbours in an array of strings lie sizeof(std::string)
     // apart (32 bytes in libstdc++, 12 in the browser's libc++): counted in those steps and
@@ -168,7 +172,8 @@ size_t Engine::CountByTag(std::string_view tag) const {
     return n;
 }
 
-void Engine::SweepStoppedEffects(std::string_view tag) {
+void Engine::SweepStoppedEffects(const char* tagText, size_t length) {
+    const std::string_view tag(tagText, length);
     EffectSweep& last = effectSweep_;
     const bool sameTag = last.tag == tag;
     // The tag's list (or its absence) is remembered while no list has come or gone: a
