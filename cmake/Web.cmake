@@ -105,6 +105,7 @@ add_executable(evolve-figures bench/web/Figures.cpp)
 target_include_directories(evolve-figures SYSTEM PRIVATE ${EVOLVE_WEB_DEPS}/include/SDL2)
 target_link_libraries(evolve-figures PRIVATE evolve_game evolve_sdl)
 set_target_properties(evolve-figures PROPERTIES SUFFIX ".js" EXCLUDE_FROM_ALL ON)
+# Function names for chromium's profiler (tests/web/bench.mjs --profile); they cost no speed.
 target_link_options(evolve-figures PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sENVIRONMENT=web -sEXIT_RUNTIME=0
-  --preload-file ${WEB_PACK}/fonts@/fonts $<$<CONFIG:Release>:-O2>)
+  --profiling-funcs --preload-file ${WEB_PACK}/fonts@/fonts $<$<CONFIG:Release>:-O2>)

@@ -3,9 +3,11 @@
 //   logic-frame-60 MEAN_US      one frame of the main scene with 60 board objects
 //   render-540x960 MEAN_MS      the software renderer drawing that scene, shop closed
 // tests/web/bench.mjs runs both and prints the table. Plain timing loops rather than the
-// benchmark library, which has no wasm build.
+// benchmark library, which has no wasm build. `evolve-figures logic` (or `render`) prints just
+// the one figure, for a profiler's run.
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 
 #include "../MainSceneWorld.h"
 #include "engine/Art.h"
@@ -52,9 +54,10 @@ void Render() {
 }  // namespace
 }  // namespace evolve
 
-int main() {
-    evolve::LogicFrame();
-    evolve::Render();
+int main(int argc, char** argv) {
+    const std::string_view only = argc > 1 ? argv[1] : "";
+    if (only != "render") evolve::LogicFrame();
+    if (only != "logic") evolve::Render();
     std::printf("figures-done\n");
     return 0;
 }

@@ -94,12 +94,19 @@ public:
     // from now on. Twice is harmless.
     void Destroy(SceneObject* object);
 
+    // The finds take their text apart into pointer and length before the call (here, and in
+    // the store's reads): a wasm call passes a string_view argument through memory, which
+    // cost the browser's frame more than the finds themselves.
     // The first active object with the name (creation order).
-    SceneObject* Find(std::string_view name) const;
+    SceneObject* Find(std::string_view name) const { return Find(name.data(), name.size()); }
     // Active objects with the tag, oldest first (from the tag index).
-    std::vector<SceneObject*> FindAllByTag(std::string_view tag) const;
-    SceneObject* FindFirstByTag(std::string_view tag) const;
-    size_t CountByTag(std::string_view tag) const;
+    std::vector<SceneObject*> FindAllByTag(std::string_view tag) const {
+        return FindAllByTag(tag.data(), tag.size());
+    }
+    SceneObject* FindFirstByTag(std::string_view tag) const {
+        return FindFirstByTag(tag.data(), tag.size());
+    }
+    size_t CountByTag(std::string_view tag) const { return CountByTag(tag.data(), tag.size()); }
     // Destroys every active object with the tag whose ParticleSystem is missing or has
     // stopped playing. Every board object asks for this each frame; within one frame only
     // what came in or changed since the last sweep is looked at again, with the same result
@@ -113,7 +120,7 @@ public:
             last.listsChanged == indexListsChanged_ && last.time == time_.time &&
             last.tag == tag)
             return;
-        SweepStoppedEffects(tag);
+        SweepStoppedEffects(tag.data(), tag.size());
     }
     // A ParticleSystem was stopped by hand (its game-time end needs no notice).
     void EffectStopped() { ++effectStops_; }
@@ -253,7 +260,11 @@ private:
         ++structureVersion_;
         ++hierarchyVersion_;
     }
-    void SweepStoppedEffects(std::string_view tag);
+    SceneObject* Find(const char* name, size_t length) const;
+    std::vector<SceneObject*> FindAllByTag(const char* tag, size_t length) const;
+    SceneObject* FindFirstByTag(const char* tag, size_t length) const;
+    size_t CountByTag(const char* tag, size_t length) const;
+    void SweepStoppedEffects(const char* tag, size_t length);
     void RebuildRunning();
     template <class Hook>
     void WalkObjects(size_t object, size_t component, size_t end, Hook& hook);
@@ -347,15 +358,21 @@ private:
     ListMemo nameMemo_, tagMemo_;
     // CountByTag is asked the same thirty-odd tags every frame. Its answers are kept while no
     // object joins or leaves an index or is destroyed (membersVersion_) and nothing is
-    // switched or reparented (hierarchyVersion_): a few slots picked by where the tag lies.
+    // switched or reparented (hierarchyVersion_): in one of a few slots picked by where the
+    // tag lies.
     struct CountMemo {
         std::string tag;
         uint64_t members = 0;  // 0: empty slot (versions start at 1)
         uint64_t hierarchy = 0;
         size_t count = 0;
+        uint64_t filled = 0;  // countFills_ when this answer was put here
     };
     static constexpr size_t kCountMemos = 64;
+    static constexpr int kCountMemoShift = 58;  // the top bits of a 64-bit hash: 2^6 slots
+    static_assert(kCountMemos == size_t(1) << (64 - kCountMemoShift));
+    static constexpr size_t kCountProbes = 3;
     mutable std::array<CountMemo, kCountMemos> countMemos_{};
+    mutable uint64_t countFills_ = 0;
     uint64_t membersVersion_ = 1;
 
     std::vector<std::unique_ptr<RoutineRecord>> routines_;

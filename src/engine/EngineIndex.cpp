@@ -104,7 +104,8 @@ void Engine::Retagged(SceneObject* o, const std::string& oldTag) {
     IndexAdd(byTag_, o->tag_, o);
 }
 
-SceneObject* Engine::Find(std::string_view name) const {
+SceneObject* Engine::Find(const char* nameText, size_t length) const {
+    const std::string_view name(nameText, length);
     auto it = byName_.find(name);
     if (it == byName_.end()) return nullptr;
     for (SceneObject* o : it->second) {
@@ -113,7 +114,8 @@ SceneObject* Engine::Find(std::string_view name) const {
     return nullptr;
 }
 
-std::vector<SceneObject*> Engine::FindAllByTag(std::string_view tag) const {
+std::vector<SceneObject*> Engine::FindAllByTag(const char* tagText, size_t length) const {
+    const std::string_view tag(tagText, length);
     std::vector<SceneObject*> out;
     auto it = byTag_.find(tag);
     if (it == byTag_.end()) return out;
@@ -124,7 +126,8 @@ std::vector<SceneObject*> Engine::FindAllByTag(std::string_view tag) const {
     return out;
 }
 
-SceneObject* Engine::FindFirstByTag(std::string_view tag) const {
+SceneObject* Engine::FindFirstByTag(const char* tagText, size_t length) const {
+    const std::string_view tag(tagText, length);
     auto it = byTag_.find(tag);
     if (it == byTag_.end()) return nullptr;
     for (SceneObject* o : it->second) {
@@ -133,26 +136,44 @@ SceneObject* Engine::FindFirstByTag(std::string_view tag) const {
     return nullptr;
 }
 
-size_t Engine::CountByTag(std::string_view tag) const {
-    // Callers mostly pass the same strings (LevelTag's): their address picks the slot.
-    const size_t slot =
-        (reinterpret_cast<uintptr_t>(tag.data()) / alignof(std::max_align_t) ^ tag.size()) %
-        kCountMemos;
-    CountMemo& memo = countMemos_[slot];
-    if (memo.members == membersVersion_ && memo.hierarchy == hierarchyVersion_ && memo.tag == tag)
-        return memo.count;
+size_t Engine::CountByTag(const char* tagText, size_t length) const {
+    const std::string_view tag(tagText, length);
+    // Callers mostly pass the same strings, LevelTag's among them: the string's address picks
+    // where its answer is kept. Neighbours in an array of strings lie sizeof(std::string)
+    // apart (32 bytes in libstdc++, 12 in the browser's libc++): counted in those steps and
+    // spread by a multiplicative hash, a run of them never shares a slot, and the next slots
+    // take a string that lands where one of them is.
+    const uint64_t at =
+        reinterpret_cast<uintptr_t>(tag.data()) / sizeof(std::string) + tag.size();
+    const size_t first = size_t((at * 0x9e3779b97f4a7c15ull) >> kCountMemoShift);
+    CountMemo* spare = nullptr;
+    uint64_t spareRank = 0;
+    for (size_t i = 0; i < kCountProbes; ++i) {
+        CountMemo& memo = countMemos_[(first + i) % kCountMemos];
+        const bool current =
+            memo.members == membersVersion_ && memo.hierarchy == hierarchyVersion_;
+        if (current && memo.tag == tag) return memo.count;
+        // Out-of-date answers (and empty slots) give way first, then the oldest.
+        const uint64_t rank = current ? memo.filled : 0;
+        if (!spare || rank < spareRank) {
+            spare = &memo;
+            spareRank = rank;
+        }
+    }
     size_t n = 0;
     if (auto it = byTag_.find(tag); it != byTag_.end()) {
         for (SceneObject* o : it->second) n += (!o->destroyed_ && o->ActiveInHierarchy()) ? 1 : 0;
     }
-    memo.tag.assign(tag);
-    memo.members = membersVersion_;
-    memo.hierarchy = hierarchyVersion_;
-    memo.count = n;
+    spare->tag.assign(tag);
+    spare->members = membersVersion_;
+    spare->hierarchy = hierarchyVersion_;
+    spare->count = n;
+    spare->filled = ++countFills_;
     return n;
 }
 
-void Engine::SweepStoppedEffects(std::string_view tag) {
+void Engine::SweepStoppedEffects(const char* tagText, size_t length) {
+    const std::string_view tag(tagText, length);
     EffectSweep& last = effectSweep_;
     const bool sameTag = last.tag == tag;
     // The tag's list (or its absence) is remembered while no list has come or gone: a

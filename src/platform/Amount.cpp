@@ -31,8 +31,8 @@ std::string AmountText(int64_t value) {
     return std::to_string(value);
 }
 
-int64_t GetAmount(const PreferenceStore& store, std::string_view key) {
-    return store.GetAmount(key);
+int64_t GetAmount(const PreferenceStore& store, const char* key, size_t length) {
+    return store.GetAmount(std::string_view(key, length));
 }
 
 void SetAmount(PreferenceStore& store, std::string_view key, int64_t value) {

@@ -14,7 +14,11 @@ int64_t ParseAmount(std::string_view text);
 std::string AmountText(int64_t value);
 
 class PreferenceStore;
-int64_t GetAmount(const PreferenceStore& store, std::string_view key);
+// The key goes to the call as pointer and length (see PreferenceStore::GetInt).
+int64_t GetAmount(const PreferenceStore& store, const char* key, size_t length);
+inline int64_t GetAmount(const PreferenceStore& store, std::string_view key) {
+    return GetAmount(store, key.data(), key.size());
+}
 void SetAmount(PreferenceStore& store, std::string_view key, int64_t value);
 
 }  // namespace evolve

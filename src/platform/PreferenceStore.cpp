@@ -439,7 +439,8 @@ bool PreferenceStore::CachedRead(std::string_view key, Read read) const {
     return true;
 }
 
-int32_t PreferenceStore::GetInt(std::string_view key) const {
+int32_t PreferenceStore::GetInt(const char* keyText, size_t length) const {
+    const std::string_view key(keyText, length);
     int32_t out = 0;
     if (CachedRead(key, [&](bool isInt, int32_t value, int64_t) { out = isInt ? value : 0; }))
         return out;
@@ -465,7 +466,8 @@ int64_t PreferenceStore::AmountView(const Entry& entry) {
     return text ? ParseAmount(*text) : 0;
 }
 
-int64_t PreferenceStore::GetAmount(std::string_view key) const {
+int64_t PreferenceStore::GetAmount(const char* keyText, size_t length) const {
+    const std::string_view key(keyText, length);
     int64_t out = 0;
     if (CachedRead(key, [&](bool, int32_t, int64_t amount) { out = amount; })) return out;
     return LockedGetAmount(key);

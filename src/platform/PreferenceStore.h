@@ -36,13 +36,16 @@ public:
     PreferenceStore(const PreferenceStore&) = delete;
     PreferenceStore& operator=(const PreferenceStore&) = delete;
 
-    int32_t GetInt(std::string_view key) const;
+    // The reads of every frame take the key apart into pointer and length before the call: a
+    // wasm call passes a string_view argument through memory, which cost the browser's frame
+    // more than the cached read itself.
+    int32_t GetInt(std::string_view key) const { return GetInt(key.data(), key.size()); }
     void SetInt(std::string_view key, int32_t value);
     std::string GetString(std::string_view key) const;
     // The string under the key read as a 64-bit amount (the rule of ParseAmount); 0 for a
     // missing key or a number written this run (a stored INTEGER reads as its number). Parsed
     // once per write, not per read: every board object reads "coins" every frame.
-    int64_t GetAmount(std::string_view key) const;
+    int64_t GetAmount(std::string_view key) const { return GetAmount(key.data(), key.size()); }
     void SetString(std::string_view key, std::string_view value);
     // The same as SetString(key, AmountText(amount)), without the detour through a text
     // value and its parse: "coins" is written at every payment and every tap. Writes in a
@@ -87,6 +90,9 @@ private:
         size_t operator()(std::string_view s) const;
     };
     enum class OpenResult { Ok, Damaged, Unavailable, ReadOnly, Unwritable };
+
+    int32_t GetInt(const char* key, size_t length) const;
+    int64_t GetAmount(const char* key, size_t length) const;
 
     void Open();
     OpenResult TryOpen(std::string& why);

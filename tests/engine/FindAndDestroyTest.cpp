@@ -434,6 +434,43 @@ TEST(FindByTag, CountsAnswerAsAFreshCountAfterEveryChange) {
     }
 }
 
+// The counts are kept in a few slots picked by where the tag's text lies. More tags than
+// there are slots, asked from one array (as the level tags are) and through one buffer that
+// holds each in turn, with the board changing between rounds: every answer is a fresh count.
+TEST(FindByTag, CountsStayRightWithMoreTagsAskedThanAreKept) {
+    TestWorld world;
+    Engine& e = world.engine;
+    std::vector<std::string> tags(150);
+    for (size_t i = 0; i < tags.size(); ++i) tags[i] = std::to_string(i);
+    std::vector<SceneObject*> made;
+    for (size_t i = 0; i < tags.size(); ++i) {
+        for (size_t k = 0; k < i % 4; ++k) made.push_back(Tagged(e, "o", tags[i]));
+    }
+    auto fresh = [&](const std::string& tag) {
+        size_t n = 0;
+        for (const SceneObject* o : e.Objects())
+            n += o->Tag() == tag && !o->IsDestroyed() && o->ActiveInHierarchy() ? 1 : 0;
+        return n;
+    };
+    std::string buffer;
+    for (size_t round = 0; round < 12; ++round) {
+        // Each round asks another subset, in another order, so other tags meet in a slot.
+        const size_t step = round % 4 + 1;
+        for (size_t j = 0; j < tags.size(); j += step) {
+            const size_t i = round % 2 ? tags.size() - 1 - j : j;
+            ASSERT_EQ(e.CountByTag(tags[i]), fresh(tags[i])) << "round " << round << " tag " << i;
+            ASSERT_EQ(e.CountByTag(tags[i]), fresh(tags[i])) << "round " << round << " tag " << i;
+            buffer = tags[(i * 7 + round) % tags.size()];
+            ASSERT_EQ(e.CountByTag(buffer), fresh(buffer)) << "round " << round << " buffer " << i;
+        }
+        switch (round % 3) {
+            case 0: made[round * 5]->SetActive(false); break;
+            case 1: made[round * 5]->SetTag(tags[round]); break;
+            case 2: e.Destroy(made[round * 5]); break;
+        }
+    }
+}
+
 TEST(FindByTag, ListsAnswerAsAFreshScanWhileTheyEmptyAndComeBack) {
     // Copies of one template come in runs and leave in bursts: the lists they join are
     // emptied, dropped and made again, over and over, under renames and retags.

@@ -14,6 +14,12 @@ const skip = siteBuilt() ? false : `no browser build in ${siteDir} (scripts/web-
 
 // The loading screen hands over to the main scene three seconds after its first frame.
 const inMain = (s) => s.scene.name === "MainScene";
+// The main scene once its first frame has run: the snapshot that first shows the scene can
+// come before that frame's creation hooks (which place the first bubble).
+async function mainStarted(page, what = "the main scene") {
+  await until(page, inMain, { what });
+  return run(page, "frames 1");
+}
 
 describe("the game in the browser", { skip }, () => {
   let server, browser;
@@ -32,7 +38,7 @@ describe("the game in the browser", { skip }, () => {
     try {
       const first = await run(page, "frames 1");
       assert.equal(first.scene.buildIndex, 0, "the loading screen comes first");
-      const main = await until(page, inMain, { what: "the main scene" });
+      const main = await mainStarted(page);
       const bubbles = withTag(main, "Bubble");
       assert.equal(bubbles.length, 1, "a fresh board starts with one bubble");
       assert.equal(main.prefs.maxLevel, -1);
@@ -169,7 +175,7 @@ describe("the game in the browser when things go wrong", { skip }, () => {
     const page = await context.newPage();
     try {
       await openGame(browser, server, { save: "noidb", page });
-      const s = await until(page, inMain, { what: "the main scene" });
+      const s = await mainStarted(page);
       assert.equal(withTag(s, "Bubble").length, 1);
       const lines = browser.lines.filter((l) => /storage refused the save/.test(l));
       assert.equal(lines.length, 1, browser.lines.join("\n"));

@@ -39,7 +39,8 @@ Rect UiRect::ScreenRect() const {
     return r;
 }
 
-void Text::SetText(std::string_view text) {
+void Text::SetText(const char* textData, size_t length) {
+    const std::string_view text(textData, length);
     if (text == text_) return;
     text_.assign(text.data(), text.size());
     ++version_;

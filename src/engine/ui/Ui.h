@@ -52,7 +52,8 @@ class Text : public Component {
     EVOLVE_COMPONENT(Text)
 public:
     const std::string& GetText() const { return text_; }
-    void SetText(std::string_view text);
+    // Pointer and length across the call (see Engine::Find): texts are set every frame.
+    void SetText(std::string_view text) { SetText(text.data(), text.size()); }
     Color GetColor() const { return color_; }
     void SetColor(Color c);
     int FontSize() const { return fontSize_; }
@@ -69,6 +70,7 @@ public:
     bool raycastTarget = false;
 
 private:
+    void SetText(const char* text, size_t length);
     std::string text_;
     Color color_{1, 1, 1, 1};
     int fontSize_ = 28;
