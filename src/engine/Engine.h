@@ -237,6 +237,8 @@ private:
     // The key's list (made, empty, if there is none).
     std::vector<SceneObject*>& IndexList(Index& index, const std::string& key);
     void IndexRemove(Index& index, const std::string& key, SceneObject* o);
+    // A list has just been emptied (it stays in its index, up to kEmptyListsKept of them).
+    void KeptEmpty();
     // Takes the batch's objects (marked purging) out of the lists their key names.
     void IndexRemoveLeaving(Index& index, const std::vector<SceneObject*>& batch,
                             std::string SceneObject::*key);
@@ -348,6 +350,8 @@ private:
         uint64_t members = 0;  // membersVersion_ after it
     } effectSweep_;
     uint64_t indexListsChanged_ = 0;  // lists made or dropped in an index (nodes come and go)
+    static constexpr size_t kEmptyListsKept = 64;
+    size_t emptyLists_ = 0;  // lists in both indexes that are empty
     FindMemo mainCamera_{FindMemo::Index::Tag, "MainCamera"};
     // The list an index last handed out for a new member, while indexListsChanged_ == lists.
     struct ListMemo {

@@ -13,8 +13,13 @@ std::vector<SceneObject*>& Engine::IndexList(Index& index, const std::string& ke
     // list's node stays put until it goes.
     ListMemo& memo = &index == &byName_ ? nameMemo_ : tagMemo_;
     if (memo.list && memo.lists == indexListsChanged_ && memo.key == key) return *memo.list;
-    auto& list = index[key];
-    if (list.empty()) ++indexListsChanged_;  // a new node
+    auto [at, made] = index.try_emplace(key);
+    auto& list = at->second;
+    if (made) {
+        ++indexListsChanged_;
+    } else if (list.empty()) {
+        --emptyLists_;  // a kept list in use again
+    }
     memo.key = key;
     memo.list = &list;
     memo.lists = indexListsChanged_;
@@ -45,11 +50,23 @@ void Engine::IndexRemove(Index& index, const std::string& key, SceneObject* o) {
     auto pos = std::lower_bound(list.begin(), list.end(), o, [](SceneObject* a, SceneObject* b) {
         return a->creationId_ < b->creationId_;
     });
-    if (pos != list.end() && *pos == o) list.erase(pos);
-    if (list.empty()) {
-        index.erase(it);
-        ++indexListsChanged_;
+    if (pos == list.end() || *pos != o) return;
+    list.erase(pos);
+    if (list.empty()) KeptEmpty();
+}
+
+void Engine::KeptEmpty() {
+    // An emptied list stays in its index with its room: the effects of a burst leave
+    // together and the next burst fills the same list again, where dropping it would make
+    // the node anew and grow the list from nothing. To every find an empty list answers as
+    // no list does. Names used once (renamed objects) must not pile up empty lists: past a
+    // few dozen, the empty ones go, and that counts as lists gone.
+    if (++emptyLists_ <= kEmptyListsKept) return;
+    for (Index* index : {&byName_, &byTag_}) {
+        std::erase_if(*index, [](const auto& entry) { return entry.second.empty(); });
     }
+    emptyLists_ = 0;
+    ++indexListsChanged_;
 }
 
 void Engine::IndexRemoveLeaving(Index& index, const std::vector<SceneObject*>& batch,
@@ -66,13 +83,14 @@ void Engine::IndexRemoveLeaving(Index& index, const std::vector<SceneObject*>& b
               [](const Index::iterator& a, const Index::iterator& b) { return &*a < &*b; });
     lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
     ++membersVersion_;
+    size_t emptied = 0;
     for (const Index::iterator& it : lists) {
-        std::erase_if(it->second, [](const SceneObject* o) { return o->purging_; });
-        if (it->second.empty()) {
-            index.erase(it);
-            ++indexListsChanged_;
-        }
+        if (std::erase_if(it->second, [](const SceneObject* o) { return o->purging_; }) > 0 &&
+            it->second.empty())
+            ++emptied;
     }
+    // Counted once every list has been walked: dropping empty lists frees nodes.
+    for (; emptied > 0; --emptied) KeptEmpty();
 }
 
 bool Engine::NewerThanSweep(const SceneObject& o) const {

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "HookLog.h"
+#include "engine/FindMemo.h"
 #include "engine/ParticleSystem.h"
 #include "support/TestWorld.h"
 
@@ -473,12 +474,24 @@ TEST(FindByTag, CountsStayRightWithMoreTagsAskedThanAreKept) {
 
 TEST(FindByTag, ListsAnswerAsAFreshScanWhileTheyEmptyAndComeBack) {
     // Copies of one template come in runs and leave in bursts: the lists they join are
-    // emptied, dropped and made again, over and over, under renames and retags.
+    // emptied, kept or dropped and made again, over and over, under renames and retags.
+    // Names and tags used once or twice (the rare words) leave many lists empty at once.
     TestWorld world;
     Engine& e = world.engine;
     std::mt19937 random(4711);
     auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
     const std::vector<std::string> words = {"fx", "Fx", "particle", "Lvl"};
+    std::vector<std::string> rare;
+    for (int i = 0; i < 150; ++i) rare.push_back("w" + std::to_string(i));
+    auto someWord = [&]() -> const std::string& {
+        return pick(3) ? words[pick(words.size())] : rare[pick(rare.size())];
+    };
+    // Kept for the whole run, as the game keeps them.
+    std::vector<FindMemo> byName, byTag;
+    for (const std::string& w : words) {
+        byName.emplace_back(FindMemo::Index::Name, w);
+        byTag.emplace_back(FindMemo::Index::Tag, w);
+    }
     std::vector<SceneObject*> templates;
     for (const std::string& w : words) {
         SceneObject* t = e.CreateTemplate(w);
@@ -502,8 +515,8 @@ TEST(FindByTag, ListsAnswerAsAFreshScanWhileTheyEmptyAndComeBack) {
                 }
                 break;
             }
-            case 3: if (o) o->SetTag(words[pick(words.size())]); break;
-            case 4: if (o) o->SetName(words[pick(words.size())]); break;
+            case 3: if (o) o->SetTag(someWord()); break;
+            case 4: if (o) o->SetName(someWord()); break;
             case 5: templates[pick(templates.size())]->SetName(words[pick(words.size())]); break;
             default: {  // a burst leaves: often every object of one word
                 const std::string& w = words[pick(words.size())];
@@ -515,8 +528,8 @@ TEST(FindByTag, ListsAnswerAsAFreshScanWhileTheyEmptyAndComeBack) {
                 break;
             }
         }
-        for (const std::string& w : words) {
-            std::vector<std::string> tagged;
+        for (size_t i = 0; i < words.size() + 2; ++i) {
+            const std::string& w = i < words.size() ? words[i] : rare[pick(rare.size())];
             SceneObject* first = nullptr;
             std::vector<SceneObject*> expected;
             for (SceneObject* x : e.Objects()) {
@@ -525,7 +538,14 @@ TEST(FindByTag, ListsAnswerAsAFreshScanWhileTheyEmptyAndComeBack) {
                 if (!first && x->Name() == w) first = x;
             }
             ASSERT_EQ(e.FindAllByTag(w), expected) << "step " << step << " tag " << w;
+            ASSERT_EQ(e.FindFirstByTag(w), expected.empty() ? nullptr : expected[0])
+                << "step " << step << " tag " << w;
+            ASSERT_EQ(e.CountByTag(w), expected.size()) << "step " << step << " tag " << w;
             ASSERT_EQ(e.Find(w), first) << "step " << step << " name " << w;
+            if (i < words.size()) {
+                ASSERT_EQ(byName[i].First(e), first) << "step " << step << " name " << w;
+                ASSERT_EQ(byTag[i].First(e), e.FindFirstByTag(w)) << "step " << step << " tag " << w;
+            }
         }
     }
 }
