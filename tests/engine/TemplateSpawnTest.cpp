@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <random>
 #include <string_view>
 
 #include "HookLog.h"
@@ -341,6 +343,62 @@ INSTANTIATE_TEST_SUITE_P(
                       MovedCase{"ScaledNotMoved", "Vehicle", "none", true},
                       MovedCase{"ScaledUnderATemplate", "Vehicle", "Template", true}),
     [](const ::testing::TestParamInfo<MovedCase>& info) { return std::string(info.param.name); });
+
+TEST(Spawn, MovedCopiesHaveTheMovesBitsOverRandomPlacements) {
+    // Chains of parents of any depth with placements of every kind (signed zeros, zero and
+    // negative scales, rotations that are not unit length): the copy's local values must be
+    // what Spawn and SetParent leave, to the bit.
+    TestWorld world;
+    Engine& e = world.engine;
+    std::mt19937 random(90210);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    auto number = [&](float spread) {
+        switch (pick(8)) {
+            case 0: return 0.0f;
+            case 1: return -0.0f;
+            case 2: return float(pick(5) - 2);
+            default: return std::uniform_real_distribution<float>(-spread, spread)(random);
+        }
+    };
+    auto place = [&](SceneObject* o) {
+        o->SetLocalPosition({number(40), number(40), number(3)});
+        if (pick(4)) {
+            o->SetLocalRotation(
+                pick(2) ? QuatFromEulerDegrees(number(180), number(180), number(180))
+                        : Quat(number(1.2f), number(1.2f), number(1.2f), number(1.2f)));
+        }
+        if (pick(3)) o->SetLocalScale({number(3), number(3), pick(2) ? 1 : number(3)});
+    };
+    auto chain = [&](SceneObject* top, int depth) {
+        SceneObject* o = top;
+        for (int i = 0; i < depth; ++i) {
+            o = e.CreateObject("Link", o);
+            place(o);
+        }
+        return o;
+    };
+    auto sameBits = [](const auto& a, const auto& b) {
+        return std::memcmp(&a, &b, sizeof(a)) == 0;
+    };
+    SceneObject* tmpl = e.CreateTemplate("Effect");
+    for (int trial = 0; trial < 1500; ++trial) {
+        place(tmpl);
+        SceneObject* at = pick(6) ? chain(nullptr, 1 + pick(4)) : nullptr;
+        SceneObject* parent = chain(pick(3) ? nullptr : at, 1 + pick(4));
+        const bool scaled = pick(2);
+        const Vec3 scale{number(2), number(2), 1};
+        SceneObject* moved =
+            scaled ? e.SpawnMoved(tmpl, at, parent, scale) : e.SpawnMoved(tmpl, at, parent);
+        SceneObject* made = e.Spawn(tmpl, at);
+        made->SetParent(parent, true);
+        if (scaled) made->SetLocalScale(scale);
+        ASSERT_EQ(moved->Parent(), parent);
+        EXPECT_TRUE(sameBits(moved->LocalPosition(), made->LocalPosition())) << "trial " << trial;
+        EXPECT_TRUE(sameBits(moved->LocalRotation(), made->LocalRotation())) << "trial " << trial;
+        EXPECT_TRUE(sameBits(moved->LocalScale(), made->LocalScale())) << "trial " << trial;
+        if (trial % 100 == 99) world.Frame();  // the copies and chains stay; the room is reused
+    }
+}
 
 }  // namespace
 }  // namespace evolve::test
