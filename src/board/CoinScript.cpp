@@ -33,7 +33,8 @@ void CoinScript::OnCreate() {
 }
 
 void CoinScript::OnFrame() {
-    coins = GetAmount(Prefs(), keys::kCoins);
+    // The working copy is read afresh where it is used (a tap, a payment): a read here, by
+    // every board object at every frame, would have no reader.
     if (HasInput()) DragOrPickUp();
     SweepFinishedParticles(GetEngine());
 }

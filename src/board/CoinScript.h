@@ -23,7 +23,7 @@ public:
     static constexpr double kTapStepWait = 0.15;
     static constexpr double kIncomeStepWait = 0.1;
 
-    int64_t coins = 0;      // working copy of "coins"
+    int64_t coins = 0;      // "coins" as this object last read or wrote it
     ObjectRef particleSys;  // the effect template of both animations
     // The level rate of the last tap; 0 while a tap is handled until its rate is known.
     static inline int32_t clicked = 0;

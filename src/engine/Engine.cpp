@@ -32,11 +32,7 @@ void Engine::Shutdown() {
             if (c->created_) c->OnDestroy();
         }
     }
-    for (auto& r : routines_) {
-        if (r->handle) r->handle.destroy();
-        r->handle = {};
-    }
-    routines_.clear();
+    DropRoutines();
     for (SceneObject* o : objects_) o->destroyed_ = true;
     for (SceneObject* o : templates_) o->destroyed_ = true;
     ++membersVersion_;

@@ -276,8 +276,10 @@ private:
     void ForEachRunning(Hook&& hook, uint8_t hooks = 0);
     void DeliverPlatformEvents();
     void StepRoutines(bool endOfFrame);
-    void Resume(RoutineRecord& r);
+    // Runs the routine to its next wait and hands back its entry of routineDue_.
+    double Resume(RoutineRecord& r);
     void SweepRoutines();
+    void DropRoutines();  // every routine destroyed, as the engine shuts down
     void RemoveDestroyed();
     void Purge(const std::vector<SceneObject*>& batch);
     // Unlinks and frees the objects (OnDestroy already delivered).
@@ -380,6 +382,11 @@ private:
     uint64_t membersVersion_ = 1;
 
     std::vector<std::unique_ptr<RoutineRecord>> routines_;
+    // Beside each record, the first game time at which a routine step may find it due (a
+    // timed wait's end; never for one waiting for the end of the frame, at once for every
+    // other wait), so that a step passes over a board's sleeping hundreds without reading
+    // their records and frames, each in memory of its own.
+    std::vector<double> routineDue_;
     bool routinesEnded_ = false;  // some record may be cancelled: the sweep has work
     bool inRoutineStep_ = false;
 

@@ -9,7 +9,9 @@
 #include "board/CoinScript.h"
 #include "board/RandomMovement.h"
 #include "engine/ParticleSystem.h"
+#include "economy/CoinFormat.h"
 #include "platform/Amount.h"
+#include "state/PrefKeys.h"
 
 namespace evolve::test {
 namespace {
@@ -184,6 +186,29 @@ TEST(CoinScript, ASecondTapBeforeTheHudCatchesUpRaisesTheShownRaiseAgain) {
     w.prefs.SetString("cps", "9500");
     w.Tap({0, 0});
     EXPECT_EQ(CpsText(w), "9510");
+}
+
+// Raise after raise, every object's, the text shown is the raised figure's own, also where it
+// stays the same for many raises and then moves on (the text is only written when it changes).
+TEST(CoinScript, EveryRaiseInARowShowsTheTextOfItsFigure) {
+    struct Case {
+        const char* storedCps;
+        int objects;
+    } cases[] = {{"9950", 4}, {"10950", 7}, {"999950", 3}, {"1000950", 5}, {"999998000", 40}};
+    for (const Case& c : cases) {
+        BoardWorld w;
+        w.prefs.SetString("cps", c.storedCps);
+        for (int i = 0; i < c.objects; ++i) w.Put(4, {float(i % 5) * 3 - 6, float(i / 5) * 2});
+        w.Frame();
+        const int64_t rate = w.prefs.GetInt(keys::Cps(4));
+        int64_t figure = std::stoll(c.storedCps);
+        w.parts.cpsText->GetComponent<Text>()->SetText(FormatCoins(figure));
+        for (int tap = 1; tap <= 6; ++tap) {
+            w.Tap({-6, 0});
+            figure += rate * c.objects;
+            EXPECT_EQ(CpsText(w), FormatCoins(figure)) << c.storedCps << " tap " << tap;
+        }
+    }
 }
 
 // Beyond what a 32-bit number holds, the raised number keeps counting and then stops.

@@ -80,6 +80,43 @@ Routine Parent(Trace* t, Component* owner) {
     t->Add("parent resumed");
 }
 
+// Each round: a timed wait, the end of the frame, the next frame.
+Routine Rounds(Trace* t, std::string name, double seconds, int rounds) {
+    for (int round = 1; round <= rounds; ++round) {
+        const std::string at = name + std::to_string(round);
+        co_await WaitSeconds{seconds};
+        t->Add(at + " timed");
+        co_await EndOfFrame{};
+        t->Add(at + " end of frame");
+        co_await NextFrame{};
+        t->Add(at + " next frame");
+    }
+}
+
+struct RoundsCase {
+    const char* name;
+    double seconds;
+    int rounds;
+    int stopAtFrame;  // its owner stops it then (0: never)
+};
+
+// The lines a routine leaves when its owner is the only one with routines.
+std::vector<std::string> Alone(const RoundsCase& c, int frames) {
+    HookLog log;
+    Trace trace;
+    TestWorld world;
+    trace.engine = &world.engine;
+    world.Frame();  // as the fixture's own first frame
+    Recorder* owner = MakeRecorded(world.engine, log, "Alone");
+    world.Frame();
+    owner->StartRoutine(Rounds(&trace, c.name, c.seconds, c.rounds));
+    owner->onFrame = [&](Recorder& self) {
+        if (int(world.engine.Time().frame) == c.stopAtFrame) self.StopAllRoutines();
+    };
+    world.Frames(frames);
+    return trace.lines;
+}
+
 Routine Throws(Trace* t) {
     co_await NextFrame{};
     t->Add("throwing");
@@ -208,6 +245,36 @@ TEST_F(Routines, RoutineStartedFromARoutineRunsAtOnceThenOnItsOwn) {
     EXPECT_THAT(trace.lines, ElementsAre("parent before@2", "child start@2", "parent after@2",
                                          "parent resumed@3", "child resumed@3"));
     EXPECT_EQ(e.RoutineCount(), 0u);
+}
+
+// Routines side by side, out of step with each other, some ending or stopped while the others
+// sleep: each resumes in the frames and passes it would alone.
+TEST_F(Routines, EachRoutineAmongOthersResumesAsItWouldAlone) {
+    const RoundsCase cases[] = {
+        {"a", 0.02, 1, 0},  {"b", 0.1, 4, 0},  {"c", 0.05, 2, 0},   {"d", 0.0, 6, 0},
+        {"e", 0.03, 9, 7},  {"f", 0.2, 2, 0},  {"g", 0.0, 1, 0},    {"h", 0.07, 5, 12},
+    };
+    constexpr int kFrames = 60;
+    std::vector<Recorder*> owners;
+    for (const RoundsCase& c : cases) {
+        Recorder* o = MakeRecorded(e, log, std::string("Owner ") + c.name);
+        owners.push_back(o);
+        o->onFrame = [this, &c](Recorder& self) {
+            if (int(e.Time().frame) == c.stopAtFrame) self.StopAllRoutines();
+        };
+    }
+    world.Frame();
+    for (size_t i = 0; i < std::size(cases); ++i)
+        owners[i]->StartRoutine(Rounds(&trace, cases[i].name, cases[i].seconds, cases[i].rounds));
+    world.Frames(kFrames);
+    for (const RoundsCase& c : cases) {
+        std::vector<std::string> own;
+        for (const std::string& line : trace.lines)
+            if (line.starts_with(c.name)) own.push_back(line);
+        EXPECT_EQ(own, Alone(c, kFrames)) << c.name;
+        EXPECT_FALSE(own.empty()) << c.name;
+    }
+    EXPECT_EQ(e.RoutineCount(), 0u) << "every routine has ended or been stopped";
 }
 
 TEST_F(Routines, ThrowingRoutineIsLoggedAndEndsWithoutHarmingOthers) {
