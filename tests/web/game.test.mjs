@@ -165,6 +165,57 @@ describe("the game in the browser when things go wrong", { skip }, () => {
     }
   });
 
+  // (Before the refused store below: that one's refusal stays with the browser context.)
+  test("a full IndexedDB gives one clear line, the game plays on, and the save goes through once there is room", async () => {
+    const server = await startDevServer();
+    const page = await browser.newPage();
+    // The disk fills and empties at the test's word: every write into IndexedDB is refused
+    // meanwhile, as a store over its quota refuses it.
+    await page.addInitScript(() => {
+      window.evolveTestDiskFull = false;
+      const put = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = function (...args) {
+        if (window.evolveTestDiskFull) throw new DOMException("the test's disk is full", "QuotaExceededError");
+        return put.apply(this, args);
+      };
+    });
+    const saveNow = "pause\nframes 2\nresume\nframes 2";  // leaving the tab saves
+    const lines = (re) => browser.lines.filter((l) => re.test(l));
+    const full = /could not be written to the browser's storage/;
+    const room = /the browser's storage takes the save again/;
+    try {
+      browser.lines.length = 0;
+      await openGame(browser, server, { save: "diskfull", page });
+      await run(page, "pref-string coins 12345\npref-int objectCount3 2");  // vehicles that earn
+      await mainStarted(page);
+      await page.evaluate(() => { window.evolveTestDiskFull = true; });
+      const before = await run(page, "pref-int diamonds 77\n" + saveNow);
+      await page.waitForTimeout(300);
+      await run(page, "pref-int diamonds 78\n" + saveNow);
+      await page.waitForTimeout(300);
+      assert.equal(lines(full).length, 1, "one line for any number of refused saves:\n" + browser.lines.join("\n"));
+      // The game goes on: its frames run and the purse still fills.
+      const later = await run(page, "wait 4");
+      assert.ok(coins(later) > coins(before), `${later.prefs.coins} <= ${before.prefs.coins}`);
+      assert.equal(later.prefs.diamonds, 78);
+      // Room again: the next save writes everything kept meanwhile, and says so once.
+      await page.evaluate(() => { window.evolveTestDiskFull = false; });
+      await run(page, "pref-int diamonds 79\n" + saveNow);
+      await page.waitForTimeout(500);
+      assert.equal(lines(room).length, 1, browser.lines.join("\n"));
+      await page.reload();
+      await ready(page);
+      const back = await until(page, inMain, { what: "the main scene after the reload" });
+      assert.equal(back.prefs.diamonds, 79, "what was played while the disk was full is kept");
+      assert.ok(coins(back) >= coins(later), `${back.prefs.coins} < ${later.prefs.coins}`);
+      assert.equal(inPool(back, "3", 1).length, 2);
+      assert.equal(lines(full).length, 1);
+    } finally {
+      await page.close();
+      await server.stop();
+    }
+  });
+
   test("a refused IndexedDB gives one clear line, and the game still plays", async () => {
     const server = await startDevServer();
     const context = browser;
