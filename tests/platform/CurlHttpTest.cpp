@@ -105,7 +105,8 @@ TEST(CurlHttp, GetReturnsAtOnceAndASilentServerTimesOut) {
     ASSERT_TRUE(queue.RunUntil([&] { return request->done; }, 10s));
     EXPECT_FALSE(request->result.ok);
     EXPECT_EQ(request->result.error, "timed out after 1 s");
-    EXPECT_GE(Clock::now() - start, 1000ms);
+    // curl's own clock may end the wait a fraction of a millisecond before ours says it is due.
+    EXPECT_GE(Clock::now() - start, 990ms);
 }
 
 // The run's own bound (--download-timeout) over the caller's 30 s, and its text names it.
@@ -117,7 +118,7 @@ TEST(CurlHttp, TheClientsBoundReplacesTheCallersTimeOut) {
     auto request = http->Get(listener.Url(), HttpOptions{});
     ASSERT_TRUE(queue.RunUntil([&] { return request->done; }, 10s));
     EXPECT_EQ(request->result.error, "timed out after 0.3 s");
-    EXPECT_GE(Clock::now() - start, 300ms);
+    EXPECT_GE(Clock::now() - start, 290ms);
     EXPECT_LT(Clock::now() - start, 5s);
 }
 
