@@ -22,11 +22,7 @@ bool Crowded(const SceneObject* pool) {
 
 void Engineer::OnFrame() {
     Engine& engine = GetEngine();
-    // Found afresh every frame, so objects destroyed earlier (this frame included) never
-    // take part.
-    for (int level = 1; level <= kTopLevel; ++level) {
-        levels[size_t(level)] = engine.FindAllByTag(LevelTag(level));
-    }
+    levelsFound = false;
     const PreferenceStore& prefs = Prefs();
     period = prefs.GetInt(keys::kEngineer);
     soundOn = prefs.GetInt(keys::kSound);
@@ -40,6 +36,7 @@ void Engineer::OnFrame() {
         if (fill->Fill() == 1) {
             int x = engine.Rand().Range(-4, 3);
             int y = engine.Rand().Range(-6, 5);
+            FindLevels();
             bool lowPair = false;
             for (int level = 1; level < kTopLevel; ++level) {
                 lowPair = lowPair || levels[size_t(level)].size() >= 2;
@@ -55,6 +52,20 @@ void Engineer::OnFrame() {
     }
     MergeWithEngineer();
     for (auto& found : levels) found.clear();  // no pointer outlives the frame
+    levelsFound = false;
+}
+
+// Found afresh every frame that needs them (a full indicator, an engineer at work), so objects
+// destroyed earlier (this frame included) never take part. Nothing in the frame's hook
+// changes the board before they are first asked for, so finding them then sees what the top
+// of the hook would have seen; most frames need none of the thirty lists.
+void Engineer::FindLevels() {
+    if (levelsFound) return;
+    const Engine& engine = GetEngine();
+    for (int level = 1; level <= kTopLevel; ++level) {
+        levels[size_t(level)] = engine.FindAllByTag(LevelTag(level));
+    }
+    levelsFound = true;
 }
 
 void Engineer::SpawnEngineer(int x, int y) {
@@ -86,6 +97,7 @@ void Engineer::MergeWithEngineer() {
     Engine& engine = GetEngine();
     SceneObject* worker = engine.FindFirstByTag(kEngineerTag);
     if (!worker) return;
+    FindLevels();
     int level = LowestPair();
     if (level == 0) {
         engine.Destroy(worker);

@@ -44,7 +44,10 @@ private:
     int LowestPair() const;
     void SpawnEngineer(int x, int y);
 
+    void FindLevels();
+
     std::array<std::vector<SceneObject*>, kTopLevel + 1> levels;  // this frame's finds
+    bool levelsFound = false;  // levels holds this frame's finds
     int32_t reportedPeriod = 1;
     bool reportedNoIndicator = false;
     bool reportedNoEngineer = false;  // latched until an engineer is placed again

@@ -6,6 +6,7 @@
 #include "economy/CoinFormat.h"
 #include "economy/Levels.h"
 #include "engine/Engine.h"
+#include "engine/FindMemo.h"
 #include "platform/Amount.h"
 #include "platform/PreferenceStore.h"
 #include "state/PrefKeys.h"
@@ -13,10 +14,12 @@
 namespace evolve {
 namespace {
 
-const std::array<std::string, kPoolCount + 1> kAnchorNames = [] {
-    std::array<std::string, kPoolCount + 1> names;
-    for (int k = 1; k <= kPoolCount; ++k) names[size_t(k)] = ParticleAnchorName(k);
-    return names;
+// Looked up at every fixed step: each remembers its index list rather than hashing the name.
+const std::array<FindMemo, kPoolCount + 1> kAnchors = [] {
+    std::array<FindMemo, kPoolCount + 1> anchors;
+    for (int k = 1; k <= kPoolCount; ++k)
+        anchors[size_t(k)] = FindMemo(FindMemo::Index::Name, ParticleAnchorName(k));
+    return anchors;
 }();
 
 }  // namespace
@@ -32,7 +35,7 @@ void UpdateValues::OnFixedStep() {
     // Effects under the anchors of pools the player cannot reach yet never freeze the text.
     int stage = StageOfMaxLevel(Prefs().GetInt(keys::kMaxLevel));
     for (int k = 1; k <= stage; ++k) {
-        const SceneObject* anchor = engine.Find(kAnchorNames[size_t(k)]);
+        const SceneObject* anchor = kAnchors[size_t(k)].First(engine);
         if (anchor && anchor->ChildCount() > 0) return;
     }
     if (Text* text = cpsText.Get<Text>()) {

@@ -266,6 +266,10 @@ private:
     std::vector<SceneObject*> FindAllByTag(const char* tag, size_t length) const;
     SceneObject* FindFirstByTag(const char* tag, size_t length) const;
     size_t CountByTag(const char* tag, size_t length) const;
+    struct CountMemo;
+    // CountByTag's miss, out of line: its index lookup takes the tag by reference, which in
+    // wasm would give every kept answer a stack frame and the tag a copy in memory.
+    [[gnu::noinline]] size_t CountAndKeep(const char* tag, size_t length, CountMemo& into) const;
     void SweepStoppedEffects(const char* tag, size_t length);
     void RebuildRunning();
     template <class Hook>

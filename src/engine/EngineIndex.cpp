@@ -178,15 +178,20 @@ size_t Engine::CountByTag(const char* tagText, size_t length) const {
             spareRank = rank;
         }
     }
+    return CountAndKeep(tagText, length, *spare);
+}
+
+size_t Engine::CountAndKeep(const char* tagText, size_t length, CountMemo& into) const {
+    const std::string_view tag(tagText, length);
     size_t n = 0;
     if (auto it = byTag_.find(tag); it != byTag_.end()) {
         for (SceneObject* o : it->second) n += (!o->destroyed_ && o->ActiveInHierarchy()) ? 1 : 0;
     }
-    spare->tag.assign(tag);
-    spare->members = membersVersion_;
-    spare->hierarchy = hierarchyVersion_;
-    spare->count = n;
-    spare->filled = ++countFills_;
+    into.tag.assign(tag);
+    into.members = membersVersion_;
+    into.hierarchy = hierarchyVersion_;
+    into.count = n;
+    into.filled = ++countFills_;
     return n;
 }
 

@@ -444,7 +444,7 @@ int32_t PreferenceStore::GetInt(const char* keyText, size_t length) const {
     int32_t out = 0;
     if (CachedRead(key, [&](bool isInt, int32_t value, int64_t) { out = isInt ? value : 0; }))
         return out;
-    return LockedGetInt(key);
+    return LockedGetInt(keyText, length);
 }
 
 std::optional<int32_t> PreferenceStore::IntView(const Entry& entry) {
@@ -470,7 +470,7 @@ int64_t PreferenceStore::GetAmount(const char* keyText, size_t length) const {
     const std::string_view key(keyText, length);
     int64_t out = 0;
     if (CachedRead(key, [&](bool, int32_t, int64_t amount) { out = amount; })) return out;
-    return LockedGetAmount(key);
+    return LockedGetAmount(keyText, length);
 }
 
 // The map node of a key, published to the read cache either way (a missing key as missing).
@@ -493,7 +493,8 @@ std::string PreferenceStore::NumberReadAsText(const Node& node) const {
     return number;
 }
 
-int64_t PreferenceStore::LockedGetAmount(std::string_view key) const {
+int64_t PreferenceStore::LockedGetAmount(const char* keyText, size_t length) const {
+    const std::string_view key(keyText, length);
     const auto g = Settled();
     const Node* node = FindAndPublish(key);
     if (!node) return 0;
@@ -501,7 +502,8 @@ int64_t PreferenceStore::LockedGetAmount(std::string_view key) const {
     return AmountView(node->second);
 }
 
-int32_t PreferenceStore::LockedGetInt(std::string_view key) const {
+int32_t PreferenceStore::LockedGetInt(const char* keyText, size_t length) const {
+    const std::string_view key(keyText, length);
     const auto g = Settled();
     const Node* node = FindAndPublish(key);
     if (!node) return 0;

@@ -143,8 +143,10 @@ private:
     // One slot, as the key's print (see PreferenceStore.cpp) says.
     void PublishSlot(uint64_t keyA, uint64_t keyB, uint64_t keyLength, const Node* node,
                      std::optional<int32_t> v, int64_t amount) const;
-    [[gnu::noinline]] int32_t LockedGetInt(std::string_view key) const;
-    [[gnu::noinline]] int64_t LockedGetAmount(std::string_view key) const;
+    // The misses of GetInt and GetAmount. Pointer and length: a view handed on would need a
+    // copy in memory (see GetInt), and so a stack frame in every cached read of the page.
+    [[gnu::noinline]] int32_t LockedGetInt(const char* key, size_t length) const;
+    [[gnu::noinline]] int64_t LockedGetAmount(const char* key, size_t length) const;
     template <class Read>
     bool CachedRead(std::string_view key, Read read) const;
     void ForgetReads();
