@@ -1,6 +1,7 @@
 // The crash reporter against the real devserver: what the server stores is what the game
 // forgets, every message of a burst is answered, and a server pushing without pause gets a
 // bounded log.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -76,7 +77,10 @@ TEST(CrashReporterNetwork, OnlyWhatTheServerStoredIsForgottenAndEveryReportArriv
     w.Start();
     ASSERT_TRUE(w.FramesUntil([&] { return w.store.marked.size() == 3; }))
         << w.store.marked.size() << "\n" << w.server.Log();
-    EXPECT_EQ(w.store.marked, (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+    // In the order the acknowledgements come back, which a busy machine may shuffle.
+    std::vector<std::string> marked = w.store.marked;
+    std::sort(marked.begin(), marked.end());
+    EXPECT_EQ(marked, (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
     std::vector<std::string> files = w.server.CrashFiles();
     ASSERT_EQ(files.size(), 3u);
     for (const std::string& f : files) {
