@@ -216,6 +216,15 @@ private:
     };
     using Index =
         std::unordered_map<std::string, std::vector<SceneObject*>, StringHash, std::equal_to<>>;
+    // What a find answers from one index list (null: the key has none): its first member,
+    // in creation order, that is neither destroyed nor switched off in the hierarchy.
+    static SceneObject* FirstFindable(const std::vector<SceneObject*>* list) {
+        if (!list) return nullptr;
+        for (SceneObject* o : *list) {
+            if (!o->destroyed_ && o->ActiveInHierarchy()) return o;
+        }
+        return nullptr;
+    }
 
     // tag: the new object's tag (null: the default one).
     SceneObject* NewObject(std::string name, SceneObject* parent, bool isTemplate, int sceneId,

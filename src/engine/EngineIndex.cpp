@@ -125,11 +125,7 @@ void Engine::Retagged(SceneObject* o, const std::string& oldTag) {
 SceneObject* Engine::Find(const char* nameText, size_t length) const {
     const std::string_view name(nameText, length);
     auto it = byName_.find(name);
-    if (it == byName_.end()) return nullptr;
-    for (SceneObject* o : it->second) {
-        if (!o->destroyed_ && o->ActiveInHierarchy()) return o;
-    }
-    return nullptr;
+    return FirstFindable(it == byName_.end() ? nullptr : &it->second);
 }
 
 std::vector<SceneObject*> Engine::FindAllByTag(const char* tagText, size_t length) const {
@@ -147,11 +143,7 @@ std::vector<SceneObject*> Engine::FindAllByTag(const char* tagText, size_t lengt
 SceneObject* Engine::FindFirstByTag(const char* tagText, size_t length) const {
     const std::string_view tag(tagText, length);
     auto it = byTag_.find(tag);
-    if (it == byTag_.end()) return nullptr;
-    for (SceneObject* o : it->second) {
-        if (!o->destroyed_ && o->ActiveInHierarchy()) return o;
-    }
-    return nullptr;
+    return FirstFindable(it == byTag_.end() ? nullptr : &it->second);
 }
 
 size_t Engine::CountByTag(const char* tagText, size_t length) const {

@@ -12,11 +12,7 @@ SceneObject* FindMemo::First(const Engine& engine) const {
         engine_ = engine.serial_;
         lists_ = engine.indexListsChanged_;
     }
-    if (!list_) return nullptr;
-    for (SceneObject* o : *list_) {
-        if (!o->IsDestroyed() && o->ActiveInHierarchy()) return o;
-    }
-    return nullptr;
+    return Engine::FirstFindable(list_);
 }
 
 }  // namespace evolve
