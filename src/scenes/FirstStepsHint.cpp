@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
 
+#include "board/PlayArea.h"
 #include "engine/Engine.h"
 #include "engine/ui/Ui.h"
 #include "platform/PreferenceStore.h"
@@ -24,6 +28,25 @@ void SetAlpha(SceneObject& label, float alpha) {
         c.a = alpha;
         t->SetColor(c);
     }
+}
+
+// The spot in [lo, hi] nearest to `want` outside every open interval in `blocked`.
+std::optional<float> NearestFree(float want, float lo, float hi,
+                                 const std::vector<std::pair<float, float>>& blocked) {
+    if (lo > hi) return std::nullopt;
+    std::vector<float> tries = {std::clamp(want, lo, hi)};
+    for (const auto& [from, to] : blocked) {
+        tries.push_back(from);
+        tries.push_back(to);
+    }
+    std::optional<float> best;
+    for (float t : tries) {
+        if (t < lo || t > hi) continue;
+        bool free = std::none_of(blocked.begin(), blocked.end(),
+                                 [t](const auto& b) { return t > b.first && t < b.second; });
+        if (free && (!best || std::fabs(t - want) < std::fabs(*best - want))) best = t;
+    }
+    return best;
 }
 
 }  // namespace
@@ -60,14 +83,14 @@ void FirstStepsHint::OnFrame() {
     Show(drag, step == Step::Drag);
     if (drag && step == Step::Drag) SetAlpha(*drag, alpha);
     if (tap && step == Step::Tap) {
-        PlaceOverBubble(*tap, wave);
+        PlaceNextToBubble(*tap, wave);
         if (tap->ActiveSelf()) SetAlpha(*tap, alpha);
     } else {
         Show(tap, false);
     }
 }
 
-void FirstStepsHint::PlaceOverBubble(SceneObject& label, float wave) {
+void FirstStepsHint::PlaceNextToBubble(SceneObject& label, float wave) {
     Engine& engine = GetEngine();
     UiRect* rect = label.GetComponent<UiRect>();
     SceneObject* bubble = engine.FindFirstByTag(names::kBubbleTag);
@@ -82,13 +105,94 @@ void FirstStepsHint::PlaceOverBubble(SceneObject& label, float wave) {
     if (const SceneObject* p = label.Parent()) {
         if (const UiRect* pr = p->GetComponent<UiRect>()) parent = pr->ScreenRect();
     }
-    float half = rect->size.x * 0.5f;
-    float x = std::clamp(at.x, half + screenMargin,
-                         std::max(half + screenMargin, screen.x - half - screenMargin));
-    float bottom = std::max(at.y - lift - bob * wave, topLimit + rect->size.y);
+    // Between the bars, off the buttons (with what they carry: the puzzle button's caption
+    // under it), so the label never hides what the player may want to press next.
+    Rect room{0, 0, screen.x, screen.y};
+    float roomBottom = screen.y;
+    if (const SceneObject* bar = engine.Find(kTopBarName)) {
+        if (const UiRect* r = bar->GetComponent<UiRect>()) room.y = r->ScreenRect().y + r->ScreenRect().h;
+    }
+    if (const SceneObject* bar = engine.Find(kBottomBarName)) {
+        if (const UiRect* r = bar->GetComponent<UiRect>()) roomBottom = r->ScreenRect().y;
+    }
+    room.h = roomBottom - room.y;
+    std::vector<Rect> keepClear;
+    for (const SceneObject* o : engine.Ui().DrawOrder()) {
+        const UiRect* r = o->GetComponent<UiRect>();
+        if (r && o->GetComponentInParents<Button>()) keepClear.push_back(r->ScreenRect());
+    }
+
+    TapLabelSpot spot = PlaceTapLabel(at, rect->size, room, keepClear);
+    // The bob moves the label away from the bubble and back, on whichever side it sits.
+    Vec2 centre = spot.centre + spot.away * (bob * wave);
     rect->anchor = Vec2(0, 0);
-    rect->pivot = Vec2(0.5f, 1);
-    rect->offset = Vec2(x - parent.x, bottom - parent.y);
+    rect->pivot = Vec2(0.5f, 0.5f);
+    rect->offset = Vec2(centre.x - parent.x, centre.y - parent.y);
+}
+
+FirstStepsHint::TapLabelSpot FirstStepsHint::PlaceTapLabel(
+    Vec2 bubble, Vec2 labelSize, const Rect& room, const std::vector<Rect>& keepClear) const {
+    const Vec2 half = labelSize * 0.5f;
+    const float gap = screenMargin;
+    // One side: the label's centre lies `reach` from the bubble along one axis (sign gives
+    // the side) and slides along the other. The whole bob sweep must fit.
+    auto place = [&](bool vertical, float sign, bool level) -> std::optional<TapLabelSpot> {
+        const int along = vertical ? 0 : 1;  // the axis the label slides on
+        const int out = 1 - along;
+        const float reach = lift + half[out];
+        const float nearEdge = bubble[out] + sign * lift;
+        const float farEdge = bubble[out] + sign * (lift + bob + labelSize[out]);
+        const float sweepLo = std::min(nearEdge, farEdge), sweepHi = std::max(nearEdge, farEdge);
+        const float roomLo[2] = {room.x + gap, room.y + gap};
+        const float roomHi[2] = {room.x + room.w - gap, room.y + room.h - gap};
+        if (sweepLo < roomLo[out] || sweepHi > roomHi[out]) return std::nullopt;
+        std::vector<std::pair<float, float>> blocked;
+        for (const Rect& r : keepClear) {
+            const float rLo[2] = {r.x, r.y}, rHi[2] = {r.x + r.w, r.y + r.h};
+            if (rHi[out] + gap <= sweepLo || rLo[out] - gap >= sweepHi) continue;
+            blocked.push_back({rLo[along] - gap - half[along], rHi[along] + gap + half[along]});
+        }
+        // Level with the bubble: the label still spans it along the sliding axis.
+        float lo = roomLo[along] + half[along], hi = roomHi[along] - half[along];
+        if (level) {
+            lo = std::max(lo, bubble[along] - half[along]);
+            hi = std::min(hi, bubble[along] + half[along]);
+        }
+        std::optional<float> slid = NearestFree(bubble[along], lo, hi, blocked);
+        if (!slid) return std::nullopt;
+        TapLabelSpot spot{Vec2(0, 0), Vec2(0, 0)};
+        spot.centre[along] = *slid;
+        spot.centre[out] = bubble[out] + sign * reach;
+        spot.away[out] = sign;
+        return spot;
+    };
+    const float besideFirst = bubble.x > room.x + room.w * 0.5f ? -1.0f : 1.0f;
+    const std::pair<bool, float> sides[] = {
+        {true, -1.0f}, {true, 1.0f}, {false, besideFirst}, {false, -besideFirst}};
+    for (auto [vertical, sign] : sides) {
+        if (std::optional<TapLabelSpot> spot = place(vertical, sign, true)) return *spot;
+    }
+    // A bubble half under a button (the video button sits low over the board's corner) may
+    // leave no clear spot level with it: then the clear spot nearest to it, on any side.
+    std::optional<TapLabelSpot> nearest;
+    float nearestGap = 0;
+    for (auto [vertical, sign] : sides) {
+        std::optional<TapLabelSpot> spot = place(vertical, sign, false);
+        if (!spot) continue;
+        const float gapX = std::max(std::fabs(spot->centre.x - bubble.x) - half.x, 0.0f);
+        const float gapY = std::max(std::fabs(spot->centre.y - bubble.y) - half.y, 0.0f);
+        if (!nearest || gapX + gapY < nearestGap) {
+            nearest = spot;
+            nearestGap = gapX + gapY;
+        }
+    }
+    if (nearest) return *nearest;
+    // Nowhere clear (a window squeezed small): over the bubble, inside the room as far as
+    // it goes.
+    const float x = std::clamp(bubble.x, room.x + gap + half.x,
+                               std::max(room.x + gap + half.x, room.x + room.w - gap - half.x));
+    const float y = std::max(bubble.y - lift - half.y, room.y + gap + bob + half.y);
+    return {Vec2(x, y), Vec2(0, -1)};
 }
 
 }  // namespace evolve

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 
+#include "board/PlayArea.h"
 #include "economy/Levels.h"
 #include "engine/ui/Ui.h"
 #include "scenes/Scenes.h"
 #include "state/Defaults.h"
+#include "support/MainSceneWorld.h"
 #include "support/TestWorld.h"
 
 namespace evolve::test {
@@ -51,7 +53,7 @@ TEST(FirstStepsHint, TheTapHintSitsJustOverTheBubbleFollowsItAndStaysOnScreen) {
         Vec2 local;
         bool centred;
     };
-    const Spot spots[] = {{{0, -5}, true}, {{2, 1}, true}, {{-6, 0}, false}, {{6, -3}, false}};
+    const Spot spots[] = {{{0, -5}, true}, {{-2, 1}, true}, {{-6, 0}, false}, {{6, -3}, false}};
     for (const Spot& spot : spots) {
         w.Bubble()->SetLocalPosition(Vec3(spot.local, 0));
         w.Frame();
@@ -67,6 +69,74 @@ TEST(FirstStepsHint, TheTapHintSitsJustOverTheBubbleFollowsItAndStaysOnScreen) {
         EXPECT_TRUE(bubble.x >= label.x && bubble.x <= label.x + label.w);
         if (spot.centred) {
             EXPECT_NEAR(label.Center().x, bubble.x, 0.5f);
+        }
+    }
+}
+
+// A shown object's rect and those of everything shown that it carries (icons, captions).
+void CollectRects(const SceneObject* o, std::vector<std::pair<std::string, Rect>>& out) {
+    if (!o->ActiveInHierarchy()) return;
+    if (const UiRect* r = o->GetComponent<UiRect>()) out.push_back({o->Name(), r->ScreenRect()});
+    for (const SceneObject* c : o->Children()) CollectRects(c, out);
+}
+
+TEST(FirstStepsHint, TheTapHintKeepsInsideTheViewAndOffTheButtonsWhereverTheBubbleIs) {
+    // The first launch's buttons, and the round buttons that come later with theirs.
+    for (bool later : {false, true}) {
+        HintWorld w;
+        ASSERT_NE(w.Bubble(), nullptr);
+        const char* buttons[] = {"SettingsButton", "PlayButton", "ShopButton", "UpgradeButton",
+                                 "LimitedTimeAdBtn"};
+        if (later) {
+            for (SceneObject* o : w.engine.Objects())
+                if (o->Name() == "UpgradeButton" || o->Name() == "LimitedTimeAdBtn") o->SetActive(true);
+        }
+        const PlayArea area = VisiblePlayArea(w.engine);
+        const float midX = (area.left + area.right) * 0.5f, midY = (area.bottom + area.top) * 0.5f;
+        // The corners, the middles of the edges and the centre of where bubbles come, and the
+        // spot where the first bubble of seed 7 comes (at the top, under the settings button).
+        const Vec2 spots[] = {{area.left, area.top},    {midX, area.top},     {area.right, area.top},
+                              {area.left, midY},        {midX, midY},         {area.right, midY},
+                              {area.left, area.bottom}, {midX, area.bottom}, {area.right, area.bottom},
+                              {2, 6}};
+        for (Vec2 spot : spots) {
+            w.Bubble()->SetLocalPosition(Vec3(spot, 0));
+            SCOPED_TRACE(std::string(later ? "later, " : "first launch, ") +
+                         std::to_string(spot.x) + "," + std::to_string(spot.y));
+            std::vector<std::pair<std::string, Rect>> keepClear;
+            for (const char* name : buttons)
+                if (const SceneObject* b = w.Find(name)) CollectRects(b, keepClear);
+            ASSERT_GE(keepClear.size(), later ? 5u : 3u);
+            const Rect top = w.RectOf("TopBar"), bottom = w.RectOf("BottomBar");
+            // All the way through the pulse and its bob.
+            for (int frame = 0; frame < 80; ++frame) {
+                w.Frame();
+                ASSERT_TRUE(w.Shown("TapBubbleHint"));
+                const Rect label = w.RectOf("TapBubbleHint");
+                const Vec2 bubble = w.BubbleOnScreen();
+                EXPECT_GE(label.x, 0);
+                EXPECT_LE(label.x + label.w, 540);
+                EXPECT_GE(label.y, top.y + top.h);
+                EXPECT_LE(label.y + label.h, bottom.y);
+                for (const auto& [name, rect] : keepClear)
+                    EXPECT_FALSE(Overlap(label, rect)) << "over " << name;
+                // Next to the bubble (about 70 pixels across), not over it, and level with
+                // it one way or the other; a bubble half under a button only near it.
+                const Rect bubbleBox{bubble.x - 35, bubble.y - 35, 70, 70};
+                EXPECT_FALSE(Overlap(label, bubbleBox));
+                const bool underAButton =
+                    std::any_of(keepClear.begin(), keepClear.end(),
+                                [&](const auto& b) { return Overlap(bubbleBox, b.second); });
+                const float gapX = std::max({label.x - bubble.x, bubble.x - label.x - label.w, 0.0f});
+                const float gapY = std::max({label.y - bubble.y, bubble.y - label.y - label.h, 0.0f});
+                if (underAButton) {
+                    EXPECT_LE(gapX + gapY, 140);
+                } else {
+                    EXPECT_TRUE(gapX == 0 || gapY == 0);
+                    EXPECT_LE(gapX + gapY, 60);
+                }
+                if (HasFailure()) return;
+            }
         }
     }
 }
