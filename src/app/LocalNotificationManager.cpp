@@ -8,6 +8,36 @@
 #include "platform/Notifications.h"
 
 namespace evolve {
+namespace {
+
+// A reschedule's changes, kept by the service as one. An operation that throws halfway
+// still leaves the changes before it kept, as they were when each was kept on its own.
+class ChangeBatch {
+public:
+    explicit ChangeBatch(NotificationService& service) : service_(service) {
+        service_.BeginChanges();
+    }
+    ~ChangeBatch() {
+        if (ended_) return;
+        try {
+            service_.EndChanges();
+        } catch (const std::exception& e) {
+            Log::Error(LocalNotificationManager::kScheduleFailed + std::string(e.what()));
+        }
+    }
+    ChangeBatch(const ChangeBatch&) = delete;
+    ChangeBatch& operator=(const ChangeBatch&) = delete;
+    void End() {
+        ended_ = true;
+        service_.EndChanges();
+    }
+
+private:
+    NotificationService& service_;
+    bool ended_ = false;
+};
+
+}  // namespace
 
 LocalNotificationManager* LocalNotificationManager::instance = nullptr;
 
@@ -64,8 +94,10 @@ void LocalNotificationManager::CheckLastNotificationIntent() {
 
 void LocalNotificationManager::RescheduleAllLocalNotifications() {
     try {
+        ChangeBatch batch(Service());
         CancelNormalPuzzleNotifications();
         SetNormalPuzzleNotifications();
+        batch.End();
     } catch (const std::exception& e) {
         Log::Error(kScheduleFailed + std::string(e.what()));
     }

@@ -68,6 +68,14 @@ public:
     virtual std::vector<ScheduledReminder> Scheduled() const = 0;
     using FailureHandler = std::function<void(const std::string& message)>;
     virtual void SetFailureHandler(FailureHandler handler) = 0;
+
+    // A batch of changes: from BeginChanges to its EndChanges the operations change what is
+    // scheduled at once but keep it (and what follows from it) back, so that a reschedule
+    // of many reminders is kept once; nested pairs count as the outermost. A crash inside a
+    // batch leaves what was kept before it. EndChanges throws NotificationError when
+    // keeping the batch fails. A service that keeps every change as it comes needs neither.
+    virtual void BeginChanges() {}
+    virtual void EndChanges() {}
 };
 
 }  // namespace evolve

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "platform/DataFolder.h"
 #include "platform/Log.h"
@@ -107,7 +108,7 @@ void SystemdNotifications::CancelAllDisplayed() {
              rs.end());
     Store();
     // Their timers have elapsed already; stopping them clears what a finished one leaves.
-    for (int id : shown) Queue([this, id] { StopTimer(id); });
+    for (int id : shown) After([this, id] { StopTimer(id); });
 }
 
 std::optional<int> SystemdNotifications::LastNotificationIntent() {
@@ -122,7 +123,7 @@ void SystemdNotifications::Cancel(int id) {
     rs.erase(it, rs.end());
     if (known) Store();
     // Stopped even when unrecorded: a schedule file that was lost must not leave timers.
-    Queue([this, id] { StopTimer(id); });
+    After([this, id] { StopTimer(id); });
 }
 
 void SystemdNotifications::Send(const Notification& notification, const std::string& channelId,
@@ -141,9 +142,9 @@ void SystemdNotifications::Send(const Notification& notification, const std::str
     });
     rs.insert(at, r);
     Store();
-    if (replacing) Queue([this, id] { StopTimer(id); });
+    if (replacing) After([this, id] { StopTimer(id); });
     // A time that has passed already counts as shown: there is nothing left to wait for.
-    if (r.fireTime > Now()) Queue([this, r] { StartTimer(r); });
+    if (r.fireTime > Now()) After([this, r] { StartTimer(r); });
 }
 
 std::vector<ScheduledReminder> SystemdNotifications::Scheduled() const {
@@ -157,9 +158,37 @@ void SystemdNotifications::SetFailureHandler(FailureHandler handler) {
     onFailure_ = std::move(handler);
 }
 
+void SystemdNotifications::BeginChanges() {
+    ++batchDepth_;
+}
+
+void SystemdNotifications::EndChanges() {
+    if (batchDepth_ == 0 || --batchDepth_ > 0) return;
+    std::vector<Job> jobs = std::move(batchJobs_);
+    batchJobs_.clear();
+    const bool changed = std::exchange(batchChanged_, false);
+    // A write that fails leaves the desktop's timers as they were, as it does for a single
+    // change: no timer stands for a reminder the file does not hold.
+    if (changed) Store();
+    for (Job& job : jobs) Queue(std::move(job));
+}
+
 void SystemdNotifications::Store() {
+    // Each write replaces the whole file (and costs the disk a flush): a reschedule of
+    // fourteen changes is written once, at the end of its batch.
+    if (batchDepth_ > 0) {
+        batchChanged_ = true;
+        return;
+    }
     std::string error;
     if (!file_.Save(path_, error)) throw NotificationError(error);
+}
+
+void SystemdNotifications::After(Job job) {
+    if (batchDepth_ > 0)
+        batchJobs_.push_back(std::move(job));
+    else
+        Queue(std::move(job));
 }
 
 // --- the worker -----------------------------------------------------------------------------

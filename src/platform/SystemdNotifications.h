@@ -56,6 +56,10 @@ public:
     void Send(const Notification& notification, const std::string& channelId, int id) override;
     std::vector<ScheduledReminder> Scheduled() const override;
     void SetFailureHandler(FailureHandler handler) override;
+    // The schedule file is written once for the batch, and the timer work of its changes is
+    // queued after that write, as a single change's is.
+    void BeginChanges() override;
+    void EndChanges() override;
 
     // Waits until the queued timer work has run (tests and benchmarks).
     void Flush();
@@ -82,6 +86,8 @@ private:
     void StopTimer(int id);
     void StartTimer(const ScheduledReminder& reminder);
     void Store();
+    // Timer work that follows a change: queued at once, or at the end of the batch.
+    void After(Job job);
     int64_t Now() const;
 
     ProcessLauncher& launcher_;
@@ -89,6 +95,11 @@ private:
     SystemdNotificationOptions options_;
     std::string path_;
     ReminderFile file_;  // main thread only
+    // The open batch (main thread only): its depth, whether it changed the file, and the
+    // timer work waiting for the file to be written.
+    int batchDepth_ = 0;
+    bool batchChanged_ = false;
+    std::vector<Job> batchJobs_;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;

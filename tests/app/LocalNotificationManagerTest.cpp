@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -57,6 +62,61 @@ std::vector<std::string> OneReschedule() {
     return c;
 }
 
+// The desktop service as it kept every change before batches: each one written on its own.
+class OneChangeAtATime : public NotificationService {
+public:
+    explicit OneChangeAtATime(NotificationService& inner) : inner_(inner) {}
+    void RegisterChannel(const NotificationChannel& c) override { inner_.RegisterChannel(c); }
+    void CancelAllDisplayed() override { inner_.CancelAllDisplayed(); }
+    std::optional<int> LastNotificationIntent() override { return inner_.LastNotificationIntent(); }
+    void Cancel(int id) override { inner_.Cancel(id); }
+    void Send(const Notification& n, const std::string& channel, int id) override {
+        inner_.Send(n, channel, id);
+    }
+    std::vector<ScheduledReminder> Scheduled() const override { return inner_.Scheduled(); }
+    void SetFailureHandler(FailureHandler h) override { inner_.SetFailureHandler(std::move(h)); }
+
+private:
+    NotificationService& inner_;
+};
+
+// Counts the times a file in a folder is put in place by a rename (how every save of the
+// schedule lands). The kernel folds an event into an identical one just before it, so the
+// creations of the temporary files are watched too: one lies between any two renames.
+class RenamesInto {
+public:
+    RenamesInto(const std::string& dir, std::string name)
+        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name_(std::move(name)) {
+        EXPECT_GE(fd_, 0);
+        EXPECT_GE(inotify_add_watch(fd_, dir.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    }
+    ~RenamesInto() { ::close(fd_); }
+    RenamesInto(const RenamesInto&) = delete;
+    RenamesInto& operator=(const RenamesInto&) = delete;
+    // The renames since the last call.
+    int Count() {
+        int n = 0;
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t len; (len = ::read(fd_, buf, sizeof buf)) > 0;) {
+            for (ssize_t at = 0; at < len;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+                if ((e->mask & IN_MOVED_TO) && e->len > 0 && name_ == e->name) ++n;
+                at += ssize_t(sizeof(inotify_event) + e->len);
+            }
+        }
+        return n;
+    }
+
+private:
+    int fd_;
+    std::string name_;
+};
+
+std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // The game's loading screen (where the app starts) with the real desktop service behind a
 // recording launcher.
 struct DesktopWorld {
@@ -64,15 +124,18 @@ struct DesktopWorld {
     RecordingLauncher launcher;
     TestWorld w;
     std::unique_ptr<SystemdNotifications> service;
+    std::unique_ptr<OneChangeAtATime> oneByOne;
 
-    DesktopWorld() {
+    explicit DesktopWorld(bool eachChangeOnItsOwn = false) {
         SystemdNotificationOptions o;
         o.dataDir = dir.Path();
         o.now = [this] { return w.clock.Now(); };
         service = std::make_unique<SystemdNotifications>(
             launcher, [this](std::function<void()> t) { w.engine.PostToMainThread(std::move(t)); },
             o);
-        w.engine.SetService<NotificationService>(service.get());
+        if (eachChangeOnItsOwn) oneByOne = std::make_unique<OneChangeAtATime>(*service);
+        w.engine.SetService<NotificationService>(
+            oneByOne ? static_cast<NotificationService*>(oneByOne.get()) : service.get());
     }
     ~DesktopWorld() {
         w.engine.Shutdown();
@@ -152,6 +215,52 @@ TEST(LocalNotificationManagerTest, PauseAndResumeWithinAMinuteLeaveExactlyTheWee
     EXPECT_FALSE(c.canBypassDnd || c.canShowBadge || c.enableLights || c.enableVibration);
     EXPECT_EQ(c.lockScreenVisibility, 0);
     EXPECT_TRUE(c.vibrationPattern.empty());
+}
+
+TEST(LocalNotificationManagerTest, AQuitWritesTheScheduleOnceAndTheFileEachChangeWouldHaveLeft) {
+    // The same later session twice (a week already scheduled, then a quit): once with the
+    // reschedule kept as one batch, once with each change written on its own.
+    struct Run {
+        int writes = 0;
+        std::string file;
+        std::vector<test::Argv> timerWork;
+    };
+    auto session = [](bool eachChangeOnItsOwn) {
+        DesktopWorld d(eachChangeOnItsOwn);
+        d.launcher.SetAnswer([](const test::Argv& argv) {
+            if (argv.back() == "is-system-running") return ProcessLauncher::Result{true, 0, "running"};
+            return ProcessLauncher::Result{true, 0, ""};
+        });
+        d.Start();
+        d.w.engine.QueuePause(true);
+        d.w.Frame();
+        d.w.clock.Advance(3600);
+        d.w.engine.QueuePause(false);
+        d.w.Frame();
+        d.service->Flush();
+        const size_t before = d.launcher.RunCount();
+        d.w.clock.Advance(600);
+        RenamesInto renames(d.dir.Path(), "reminders.json");
+        d.w.engine.RequestQuit();
+        d.w.Frame();
+        d.service->Flush();
+        Run run;
+        run.writes = renames.Count();
+        run.file = Bytes(ReminderFile::PathIn(d.dir.Path()));
+        auto runs = d.launcher.Runs();
+        run.timerWork.assign(runs.begin() + long(before), runs.end());
+        EXPECT_TRUE(d.w.engine.HasQuit());
+        return run;
+    };
+    const Run batched = session(false);
+    const Run oneByOne = session(true);
+    EXPECT_EQ(oneByOne.writes, 14) << "seven cancels and seven new reminders, each written";
+    EXPECT_EQ(batched.writes, 1);
+    EXPECT_FALSE(batched.file.empty());
+    EXPECT_NE(batched.file.find("\"id\": 1118"), std::string::npos);
+    EXPECT_EQ(batched.file, oneByOne.file);
+    EXPECT_EQ(batched.timerWork.size(), 14u);
+    EXPECT_EQ(batched.timerWork, oneByOne.timerWork);
 }
 
 TEST(LocalNotificationManagerTest, StartUpClearsRemindersAlreadyDueAndKeepsLaterOnes) {

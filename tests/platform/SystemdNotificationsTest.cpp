@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 
 #include <unistd.h>
@@ -294,6 +295,67 @@ TEST(SystemdNotificationsTest, FailuresAreReportedAndNothingHalfDone) {
     ASSERT_EQ(failures.size(), 3u);
     EXPECT_EQ(failures[2],
               "cannot schedule reminder 1115 (exit 1: Failed to start transient timer unit: boom)");
+}
+
+std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(SystemdNotificationsTest, ABatchIsKeptWholeAtItsEndAndUntilThenTheFileIsTheOneBefore) {
+    Fixture f;
+    f.Start();
+    f.service->RegisterChannel(Channel());
+    f.service->Send(Reminder(kNow + kDay), "tarnwickChannel", 1112);
+    f.service->Send(Reminder(kNow + 2 * kDay), "tarnwickChannel", 1113);
+    f.service->Flush();
+    const std::string path = ReminderFile::PathIn(f.dir.Path());
+    const std::string before = Bytes(path);
+    const size_t runsBefore = f.launcher.RunCount();
+
+    // A crash anywhere inside the batch finds the file as it was before the batch.
+    f.service->BeginChanges();
+    f.service->Cancel(1112);
+    f.service->BeginChanges();  // an inner pair ends nothing
+    f.service->Send(Reminder(kNow + 3 * kDay), "tarnwickChannel", 1114);
+    f.service->Send(Reminder(kNow + 4 * kDay), "tarnwickChannel", 1113);  // replaces 1113
+    f.service->EndChanges();
+    f.service->Flush();
+    EXPECT_EQ(Bytes(path), before);
+    EXPECT_EQ(f.service->Scheduled().size(), 2u) << "what is scheduled changes at once";
+    EXPECT_EQ(f.launcher.RunCount(), runsBefore) << "no timer before the file holds its reminder";
+    f.service->EndChanges();
+    f.service->Flush();
+
+    ASSERT_EQ(f.File().reminders.size(), 2u);
+    EXPECT_EQ(f.File().reminders[0].id, 1114);
+    EXPECT_EQ(f.File().reminders[1].id, 1113);
+    EXPECT_EQ(f.File().reminders[1].fireTime, kNow + 4 * kDay);
+    auto runs = f.launcher.Runs();
+    EXPECT_EQ(std::vector<Argv>(runs.begin() + long(runsBefore), runs.end()),
+              (std::vector<Argv>{Stop(1112),
+                                 Timer(1114, "2025-12-26 00:00:00 UTC", "Time to evolve! ",
+                                       "Can you reach Pimble?"),
+                                 Stop(1113),
+                                 Timer(1113, "2025-12-27 00:00:00 UTC", "Time to evolve! ",
+                                       "Can you reach Pimble?")}));
+
+    // A batch whose file cannot be written says so at its end and sets no timer for it; the
+    // file keeps the last schedule written.
+    const std::string kept = Bytes(path);
+    std::filesystem::create_directory(path + ".tmp" + std::to_string(::getpid()));
+    f.service->BeginChanges();
+    f.service->Send(Reminder(kNow + 5 * kDay), "tarnwickChannel", 1115);
+    EXPECT_THROW(f.service->EndChanges(), NotificationError);
+    f.service->Flush();
+    EXPECT_EQ(Bytes(path), kept);
+    EXPECT_EQ(f.launcher.RunCount(), runs.size());
+    // The next batch starts afresh.
+    std::filesystem::remove(path + ".tmp" + std::to_string(::getpid()));
+    f.service->BeginChanges();
+    f.service->Cancel(1114);
+    f.service->EndChanges();
+    EXPECT_EQ(f.File().reminders.size(), 2u) << "1113 and 1115";
 }
 
 TEST(SystemdNotificationsTest, CallerNeverWaitsForTheTimerCommands) {

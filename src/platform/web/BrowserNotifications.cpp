@@ -66,7 +66,7 @@ void BrowserNotifications::RegisterChannel(const NotificationChannel& channel) {
 
 void BrowserNotifications::CancelAllDisplayed() {
     schedule_.CancelAllDisplayed();
-    Arm();
+    if (batchDepth_ == 0) Arm();
 }
 
 std::optional<int> BrowserNotifications::LastNotificationIntent() {
@@ -75,13 +75,13 @@ std::optional<int> BrowserNotifications::LastNotificationIntent() {
 
 void BrowserNotifications::Cancel(int id) {
     schedule_.Cancel(id);
-    Arm();
+    if (batchDepth_ == 0) Arm();
 }
 
 void BrowserNotifications::Send(const Notification& notification, const std::string& channelId,
                                 int id) {
     schedule_.Send(notification, channelId, id);
-    Arm();
+    if (batchDepth_ == 0) Arm();
 }
 
 std::vector<ScheduledReminder> BrowserNotifications::Scheduled() const {
@@ -90,6 +90,23 @@ std::vector<ScheduledReminder> BrowserNotifications::Scheduled() const {
 
 void BrowserNotifications::SetFailureHandler(FailureHandler handler) {
     schedule_.SetFailureHandler(std::move(handler));
+}
+
+void BrowserNotifications::BeginChanges() {
+    ++batchDepth_;
+    schedule_.BeginChanges();
+}
+
+void BrowserNotifications::EndChanges() {
+    if (batchDepth_ > 0) --batchDepth_;
+    // Set again even when keeping the batch failed: the page shows what is scheduled now.
+    try {
+        schedule_.EndChanges();
+    } catch (...) {
+        if (batchDepth_ == 0) Arm();
+        throw;
+    }
+    if (batchDepth_ == 0) Arm();
 }
 
 void BrowserNotifications::Arm() {

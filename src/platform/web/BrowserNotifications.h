@@ -23,6 +23,9 @@ public:
     void Send(const Notification& notification, const std::string& channelId, int id) override;
     std::vector<ScheduledReminder> Scheduled() const override;
     void SetFailureHandler(FailureHandler handler) override;
+    // The page's timers are set again once, when the batch ends.
+    void BeginChanges() override;
+    void EndChanges() override;
 
 private:
     // Sets the page's timers to what is scheduled now.
@@ -32,6 +35,7 @@ private:
     std::unique_ptr<NoPrograms> launcher_;
     SystemdNotifications schedule_;
     std::function<int64_t()> now_;
+    int batchDepth_ = 0;
 };
 
 }  // namespace evolve
