@@ -12,6 +12,7 @@
 #include "engine/Engine.h"
 #include "engine/Runner.h"
 #include "engine/sdl/SdlFrontend.h"
+#include "GameInProcess.h"
 #include "MainSceneWorld.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -27,32 +28,18 @@ double StartToFirstFrame(bool headless, std::string& error) {
     auto dir = std::filesystem::temp_directory_path() / "evolve-bench-start";
     std::filesystem::remove_all(dir);
     auto start = std::chrono::steady_clock::now();
-    SdlOptions sdl;
-    sdl.headless = headless;
-    std::unique_ptr<SdlFrontend> frontend = CreateSdlFrontend(sdl, error);
-    if (!frontend) return -1;
-    PreferenceStore prefs(dir.string());
-    WallClock clock;
-    Settings settings;
-    ArtLibrary art;
-    FillGameArt(art);
-    Engine engine(prefs, 7);
-    engine.SetService(&clock);
-    engine.SetService(&settings);
-    engine.SetService(&art);
-    frontend->Connect(engine);
-    RegisterScenes(engine);
-    RunOptions run;
-    Runner runner(engine, *frontend, prefs, clock, run);
-    InstallGame(engine, runner, GameOptions{});
-    engine.LoadScene(kLoadingSceneIndex);
-    frontend->PumpEvents(engine);
-    engine.RunFrame(1.0 / 60);
-    frontend->Render(engine);  // headless: nothing; a window: drawn and presented
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                    .count();
-    engine.Shutdown();
-    frontend.reset();
+    double ms = -1;
+    {
+        bench::GameInProcess game(dir.string(), headless, error);
+        if (game.frontend) {
+            game.engine.LoadScene(kLoadingSceneIndex);
+            game.frontend->PumpEvents(game.engine);
+            game.engine.RunFrame(1.0 / 60);
+            game.frontend->Render(game.engine);  // headless: nothing; a window: drawn and presented
+            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
+        }
+    }
     std::filesystem::remove_all(dir);
     return ms;
 }
