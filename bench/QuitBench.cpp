@@ -27,7 +27,8 @@ double SessionQuitFrame(const std::filesystem::path& dir, std::string& error) {
     reminders.now = [&game] { return game.clock.Now(); };
     Engine& engine = game.engine;
     SystemdNotifications notifications(
-        launcher, [&engine](std::function<void()> task) { engine.PostToMainThread(std::move(task)); },
+        launcher,
+        [&engine](std::function<void()> task) { engine.PostToMainThread(std::move(task)); },
         reminders);
     engine.SetService<NotificationService>(&notifications);
     engine.LoadScene(kLoadingSceneIndex);

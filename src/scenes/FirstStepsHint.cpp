@@ -110,7 +110,8 @@ void FirstStepsHint::PlaceNextToBubble(SceneObject& label, float wave) {
     Rect room{0, 0, screen.x, screen.y};
     float roomBottom = screen.y;
     if (const SceneObject* bar = engine.Find(kTopBarName)) {
-        if (const UiRect* r = bar->GetComponent<UiRect>()) room.y = r->ScreenRect().y + r->ScreenRect().h;
+        if (const UiRect* r = bar->GetComponent<UiRect>())
+            room.y = r->ScreenRect().y + r->ScreenRect().h;
     }
     if (const SceneObject* bar = engine.Find(kBottomBarName)) {
         if (const UiRect* r = bar->GetComponent<UiRect>()) roomBottom = r->ScreenRect().y;

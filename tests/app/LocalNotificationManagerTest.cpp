@@ -228,7 +228,8 @@ TEST(LocalNotificationManagerTest, AQuitWritesTheScheduleOnceAndTheFileEachChang
     auto session = [](bool eachChangeOnItsOwn) {
         DesktopWorld d(eachChangeOnItsOwn);
         d.launcher.SetAnswer([](const test::Argv& argv) {
-            if (argv.back() == "is-system-running") return ProcessLauncher::Result{true, 0, "running"};
+            if (argv.back() == "is-system-running")
+                return ProcessLauncher::Result{true, 0, "running"};
             return ProcessLauncher::Result{true, 0, ""};
         });
         d.Start();

@@ -332,13 +332,13 @@ TEST(SystemdNotificationsTest, ABatchIsKeptWholeAtItsEndAndUntilThenTheFileIsThe
     EXPECT_EQ(f.File().reminders[1].id, 1113);
     EXPECT_EQ(f.File().reminders[1].fireTime, kNow + 4 * kDay);
     auto runs = f.launcher.Runs();
-    EXPECT_EQ(std::vector<Argv>(runs.begin() + long(runsBefore), runs.end()),
-              (std::vector<Argv>{Stop(1112),
-                                 Timer(1114, "2025-12-26 00:00:00 UTC", "Time to evolve! ",
-                                       "Can you reach Pimble?"),
-                                 Stop(1113),
-                                 Timer(1113, "2025-12-27 00:00:00 UTC", "Time to evolve! ",
-                                       "Can you reach Pimble?")}));
+    EXPECT_EQ(
+        std::vector<Argv>(runs.begin() + long(runsBefore), runs.end()),
+        (std::vector<Argv>{
+            Stop(1112),
+            Timer(1114, "2025-12-26 00:00:00 UTC", "Time to evolve! ", "Can you reach Pimble?"),
+            Stop(1113),
+            Timer(1113, "2025-12-27 00:00:00 UTC", "Time to evolve! ", "Can you reach Pimble?")}));
 
     // A batch whose file cannot be written says so at its end and sets no timer for it; the
     // file keeps the last schedule written.

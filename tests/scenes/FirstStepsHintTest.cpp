@@ -89,16 +89,16 @@ TEST(FirstStepsHint, TheTapHintKeepsInsideTheViewAndOffTheButtonsWhereverTheBubb
                                  "LimitedTimeAdBtn"};
         if (later) {
             for (SceneObject* o : w.engine.Objects())
-                if (o->Name() == "UpgradeButton" || o->Name() == "LimitedTimeAdBtn") o->SetActive(true);
+                if (o->Name() == "UpgradeButton" || o->Name() == "LimitedTimeAdBtn")
+                    o->SetActive(true);
         }
         const PlayArea area = VisiblePlayArea(w.engine);
-        const float midX = (area.left + area.right) * 0.5f, midY = (area.bottom + area.top) * 0.5f;
+        const float l = area.left, r = area.right, t = area.top, b = area.bottom;
+        const float midX = (l + r) * 0.5f, midY = (b + t) * 0.5f;
         // The corners, the middles of the edges and the centre of where bubbles come, and the
         // spot where the first bubble of seed 7 comes (at the top, under the settings button).
-        const Vec2 spots[] = {{area.left, area.top},    {midX, area.top},     {area.right, area.top},
-                              {area.left, midY},        {midX, midY},         {area.right, midY},
-                              {area.left, area.bottom}, {midX, area.bottom}, {area.right, area.bottom},
-                              {2, 6}};
+        const Vec2 spots[] = {{l, t},    {midX, t}, {r, t},    {l, midY}, {midX, midY},
+                              {r, midY}, {l, b},    {midX, b}, {r, b},    {2, 6}};
         for (Vec2 spot : spots) {
             w.Bubble()->SetLocalPosition(Vec3(spot, 0));
             SCOPED_TRACE(std::string(later ? "later, " : "first launch, ") +
@@ -127,8 +127,10 @@ TEST(FirstStepsHint, TheTapHintKeepsInsideTheViewAndOffTheButtonsWhereverTheBubb
                 const bool underAButton =
                     std::any_of(keepClear.begin(), keepClear.end(),
                                 [&](const auto& b) { return Overlap(bubbleBox, b.second); });
-                const float gapX = std::max({label.x - bubble.x, bubble.x - label.x - label.w, 0.0f});
-                const float gapY = std::max({label.y - bubble.y, bubble.y - label.y - label.h, 0.0f});
+                const float gapX =
+                    std::max({label.x - bubble.x, bubble.x - label.x - label.w, 0.0f});
+                const float gapY =
+                    std::max({label.y - bubble.y, bubble.y - label.y - label.h, 0.0f});
                 if (underAButton) {
                     EXPECT_LE(gapX + gapY, 140);
                 } else {
