@@ -76,6 +76,8 @@ void AutoplayDriver::BeforeFrame(Engine& engine) {
     }
     if (judging) Judge();
     if (engine.Paused() || engine.HasQuit() || t + 1e-9 < nextActionAt) return;
+    // A script's gesture owns the pointer until its release.
+    if (input.Busy()) return;
     // Planners are asked at the same pace even when they have nothing to do.
     nextActionAt = t + kMinActionGap;
     if (!engine.Find(PoolName(1))) return;  // not on the board

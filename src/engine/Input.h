@@ -32,6 +32,9 @@ public:
     bool RawPressed() const { return pressed_; }
     bool RawHeld() const { return held_; }
     bool RawReleased() const { return released_; }
+    // A press is held or a pointer event is still waiting for its frame: a second driver of
+    // the one pointer (a script beside the built-in player) waits for it to be free.
+    bool Busy() const { return held_ || !queue_.empty(); }
     float Wheel() const { return wheel_; }
 
 private:

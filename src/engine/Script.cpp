@@ -283,6 +283,9 @@ Script::Status Script::BeforeFrame(Engine& engine, Frontend& frontend, WallClock
             // moves along the line, release at the end.
             Gesture& g = gesture_;
             Input& input = engine.GetInput();
+            // The built-in player may be half way through a tap of its own: a press now would
+            // merge with it and the gesture would land somewhere else, or nowhere.
+            if (g.next == 0 && input.Busy()) return Status::Running;
             const int64_t step = g.next++;
             if (step == 0) {
                 input.PushDown(g.from);

@@ -5,6 +5,7 @@
 #include "board/Autoplay.h"
 #include "engine/Frontend.h"
 #include "engine/Runner.h"
+#include "engine/Script.h"
 #include "scenes/UiFactory.h"
 
 namespace evolve::test {
@@ -29,10 +30,24 @@ public:
     int& asked;
 };
 
-int RunFor(BoardWorld& w, double seconds, std::vector<std::unique_ptr<AutoplayPlanner>> planners) {
+// Where each release of the pointer happened, by frame.
+class LogReleases : public Component {
+    EVOLVE_COMPONENT(LogReleases)
+public:
+    std::vector<std::pair<uint64_t, Vec2>> releases;
+    void OnFrame() override {
+        const Input& input = GetEngine().GetInput();
+        if (input.RawReleased())
+            releases.emplace_back(GetEngine().Time().frame, input.ScreenPosition());
+    }
+};
+
+int RunFor(BoardWorld& w, double seconds, std::vector<std::unique_ptr<AutoplayPlanner>> planners,
+           Script* script = nullptr) {
     Frontend headless;
     RunOptions options;
     options.seconds = seconds;
+    options.script = script;
     Runner runner(w.engine, headless, w.prefs, w.clock, options);
     InstallAutoplay(w.engine, runner, std::move(planners));
     return runner.Run();
@@ -48,6 +63,27 @@ TEST(Autoplay, NeverActsMoreThanFourTimesASecondOfGameTime) {
     EXPECT_LE(counter->presses, 4 * 30);
     EXPECT_GE(counter->presses, 4 * 30 - 2);
     EXPECT_LE(asked, counter->presses + 1);  // the last one may start in the quit frame
+}
+
+// A script's drag owns the pointer until its release: the player's taps wait for it, or
+// the first one would let go of the drag where the player tapped.
+TEST(Autoplay, WaitsForAScriptsGestureToLetGoOfThePointer) {
+    BoardWorld w;
+    auto* log = w.engine.CreateObject("log")->AddComponent<LogReleases>();
+    std::vector<std::unique_ptr<AutoplayPlanner>> planners;
+    int asked = 0;
+    planners.push_back(std::make_unique<AlwaysTap>(asked));
+    Script script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("drag 0 0 2 3 60\nwait 2\n", error)) << error;
+    const uint64_t start = w.engine.Time().frame;
+    ASSERT_EQ(RunFor(w, 3, std::move(planners), &script), 0);
+    ASSERT_FALSE(log->releases.empty());
+    const Vec2 end = w.engine.WorldToScreen(Vec3(2, 3, 0));
+    EXPECT_EQ(log->releases.front().first, start + 62) << "the drag's own release comes first";
+    EXPECT_NEAR(log->releases.front().second.x, end.x, 1e-3);
+    EXPECT_NEAR(log->releases.front().second.y, end.y, 1e-3);
+    EXPECT_GE(log->releases.size(), 5u) << "and the player taps after it";
 }
 
 TEST(Autoplay, ReportsEverySixtySecondsOfGameTimeAndSumsUpAtTheEnd) {

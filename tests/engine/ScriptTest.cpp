@@ -230,6 +230,35 @@ TEST_F(ScriptWorld, ClickTapsTheButtonThroughTheUiAndTheWorldSeesNothing) {
     EXPECT_EQ(clicked, 1);
 }
 
+// The built-in player drives the same pointer as a script (the browser tests run both). Its
+// taps land at every phase against the script's click; the click must still land once.
+TEST_F(ScriptWorld, AClickLandsWhileAnotherDriverTapsTheSamePointer) {
+    Button* b = AddButton("OnPlayClick");
+    int clicked = 0;
+    b->onClick = [&] { ++clicked; };
+    const Vec2 elsewhere{30, 900};
+    for (int phase = 0; phase < 3; ++phase) {
+        SCOPED_TRACE("the other driver's phase " + std::to_string(phase));
+        clicked = 0;
+        Script script;
+        std::string error;
+        ASSERT_TRUE(script.Parse("frames 4\nclick OnPlayClick\nframes 4\n", error)) << error;
+        Frontend frontend;
+        Input& input = e.GetInput();
+        Script::Status status = Script::Status::Running;
+        for (int frame = 0; status == Script::Status::Running && frame < 100; ++frame) {
+            status = script.BeforeFrame(e, frontend, world.clock, world.frameTime);
+            // A tap every three frames: press, release, rest.
+            const int beat = (frame + phase) % 3;
+            if (beat == 0) input.PushDown(elsewhere);
+            if (beat == 1) input.PushUp(elsewhere);
+            world.Frame();
+        }
+        EXPECT_EQ(status, Script::Status::Finished) << script.Error();
+        EXPECT_EQ(clicked, 1);
+    }
+}
+
 TEST_F(ScriptWorld, WaitAndFramesRunTheirFrames) {
     world.frameTime = 0.1;
     struct Case {

@@ -94,7 +94,14 @@ describe("the game in the browser", { skip }, () => {
     const page = await openGame(browser, server, { save: "puzzle", extra: { autoplay: "1" } });
     try {
       await until(page, inMain, { what: "the main scene" });
-      await run(page, "click PlayButton");
+      // The built-in player breaks the first bubble at once, and the unlock popup it brings
+      // can cover the button just as the click comes; the player closes it, so click again.
+      let snap = await run(page, "frames 1");
+      for (let tries = 0; inMain(snap) && tries < 20; ++tries) {
+        if (active(snap, "PlayButton")) await run(page, "click PlayButton");
+        snap = await run(page, "frames 20");
+      }
+      assert.equal(snap.scene.name, "PuzzleScene", "the puzzle button leads to the puzzle");
       await untilLogged(page, /autoplay: puzzle 1 solved in /, 60000);
       assert.match(server.log(), /level side GET \/api/);
       assert.doesNotMatch(await gameLog(page), /cannot be solved/);
