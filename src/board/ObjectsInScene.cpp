@@ -69,6 +69,7 @@ Routine ObjectsInScene::KeepCountsCurrent() {
 void ObjectsInScene::WriteCounts() {
     const Engine& engine = GetEngine();
     PreferenceStore& prefs = Prefs();
+    if (engine.CountsVersion() == countsWritten && prefs.IntReadsVersion() == readsWritten) return;
     // Every frame, so most counts are what the store already holds: a read from its cache
     // is far cheaper than a write that changes nothing.
     auto keep = [&prefs](std::string_view key, int32_t value, bool& stored) {
@@ -80,6 +81,8 @@ void ObjectsInScene::WriteCounts() {
         keep(CountKeys()[size_t(n)], StoredCount(n, engine.CountByTag(LevelTag(n))),
              countStored[size_t(n)]);
     keep(keys::kBubbleCount, StoredCount(0, engine.CountByTag(kBubbleTag)), countStored[0]);
+    countsWritten = engine.CountsVersion();
+    readsWritten = prefs.IntReadsVersion();
 }
 
 void ObjectsInScene::OnPause(bool /*paused*/) {

@@ -63,6 +63,11 @@ private:
     // [N]: the store is known to hold level N's count ([0]: the bubbles'). Keys are never
     // removed, so a zero count is looked up (under the store's lock) once, not every frame.
     std::array<bool, kLevelCount + 1> countStored{};
+    // The board's and the store's versions (Engine::CountsVersion, IntReadsVersion) as the
+    // last WriteCounts left them: while neither has moved, every count is what the store
+    // holds, and the 31 counts and reads of every frame are passed over.
+    uint64_t countsWritten = 0;
+    uint64_t readsWritten = 0;
     float randX = 0;
     float randY = 0;
 };

@@ -23,6 +23,10 @@ private:
     void StoreAndFlush();
 
     int64_t cps = 0;  // the last computed total
+    // The board's and the store's versions (Engine::CountsVersion, IntReadsVersion) the total
+    // was computed at (0: not yet): while neither moves, neither do the counts and rates.
+    uint64_t countsSummed = 0;
+    uint64_t ratesSummed = 0;
 };
 
 }  // namespace evolve

@@ -107,6 +107,9 @@ public:
         return FindFirstByTag(tag.data(), tag.size());
     }
     size_t CountByTag(std::string_view tag) const { return CountByTag(tag.data(), tag.size()); }
+    // Moves whenever a CountByTag answer may change: an object joins or leaves an index, is
+    // destroyed, switched or reparented. Both counters only grow, so their sum moves with either.
+    uint64_t CountsVersion() const { return membersVersion_ + hierarchyVersion_; }
     // Destroys every active object with the tag whose ParticleSystem is missing or has
     // stopped playing. Every board object asks for this each frame; within one frame only
     // what came in or changed since the last sweep is looked at again, with the same result
