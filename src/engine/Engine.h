@@ -403,6 +403,16 @@ private:
     // other wait), so that a step passes over a board's sleeping hundreds without reading
     // their records and frames, each in memory of its own.
     std::vector<double> routineDue_;
+    // No more than the smallest of routineDue_: a step before it has nothing due, and its
+    // walk is passed over (a board's thousands of routines sleep through most frames).
+    double earliestDue_ = 0;
+    // The places in routineDue_ that may wait for the end of the frame (some more than once,
+    // some no longer): the end-of-frame step looks at them alone, in order.
+    std::vector<size_t> endOfFrameDue_;
+    std::vector<size_t> endOfFrameWalk_;  // empty; the room the end-of-frame step walks
+    void SetDue(size_t i, double due);
+    // Whether the routine's wait is over in this step (the end-of-frame one or the other).
+    bool ReadyNow(const RoutineRecord& r, bool endOfFrame) const;
     bool routinesEnded_ = false;  // some record may be cancelled: the sweep has work
     bool inRoutineStep_ = false;
 
