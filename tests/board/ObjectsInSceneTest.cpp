@@ -36,6 +36,14 @@ public:
         engine.LoadScene(kBoardScene);
         Frame();
     }
+    // Two objects of level 2 and one of level 14 on the started board; the first of them back.
+    SceneObject* StartWithThree() {
+        Start();
+        SceneObject* first = Put(2, {0, 0});
+        Put(2, {1, 1});
+        Put(14, {26, 0});
+        return first;
+    }
     ObjectsInScene* saver = nullptr;
 };
 
@@ -198,10 +206,7 @@ TEST(ObjectsInScene, LaunchAfterLaunchNothingStoredEverShrinks) {
 // it earned (or paid for it) are current: the counts are in the store after every frame.
 TEST(ObjectsInScene, EveryFrameLeavesTheCurrentCountsInTheStoreForTheAutosave) {
     RestoreWorld w;
-    w.Start();
-    SceneObject* a = w.Put(2, {0, 0});
-    w.Put(2, {1, 1});
-    w.Put(14, {26, 0});
+    SceneObject* a = w.StartWithThree();
     w.Frame();
     EXPECT_EQ(w.prefs.GetInt("objectCount2"), 2);
     EXPECT_EQ(w.prefs.GetInt("objectCount14"), 1);
@@ -224,10 +229,7 @@ TEST(ObjectsInScene, EveryFrameLeavesTheCurrentCountsInTheStoreForTheAutosave) {
 // the counts, or the counts under the board, is still set right at the end of that frame.
 TEST(ObjectsInScene, EveryFramePutsBackWhatChangedTheBoardOrTheStoredCounts) {
     RestoreWorld w;
-    w.Start();
-    SceneObject* a = w.Put(2, {0, 0});
-    w.Put(2, {1, 1});
-    w.Put(14, {26, 0});
+    SceneObject* a = w.StartWithThree();
     SceneObject* parent = w.engine.CreateObject("holder");
     const std::vector<std::pair<const char*, std::function<void()>>> changes = {
         {"nothing", [] {}},
