@@ -69,17 +69,22 @@ Routine ObjectsInScene::KeepCountsCurrent() {
 void ObjectsInScene::WriteCounts() {
     const Engine& engine = GetEngine();
     PreferenceStore& prefs = Prefs();
+    const bool storeAsLeft = prefs.IntReadsVersion() == readsWritten;
+    if (storeAsLeft && engine.CountsVersion() == countsWritten) return;
     // Every frame, so most counts are what the store already holds: a read from its cache
     // is far cheaper than a write that changes nothing.
-    auto keep = [&prefs](std::string_view key, int32_t value, bool& stored) {
-        if (prefs.GetInt(key) != value || (value == 0 && !stored && !prefs.HasKey(key)))
+    auto keep = [&](int n, std::string_view key, int32_t value) {
+        const int32_t held = storeAsLeft ? written[size_t(n)] : prefs.GetInt(key);
+        if (held != value || (value == 0 && !countStored[size_t(n)] && !prefs.HasKey(key)))
             prefs.SetInt(key, value);
-        stored = true;
+        countStored[size_t(n)] = true;
+        written[size_t(n)] = value;
     };
     for (int n = 1; n <= kLevelCount; ++n)
-        keep(CountKeys()[size_t(n)], StoredCount(n, engine.CountByTag(LevelTag(n))),
-             countStored[size_t(n)]);
-    keep(keys::kBubbleCount, StoredCount(0, engine.CountByTag(kBubbleTag)), countStored[0]);
+        keep(n, CountKeys()[size_t(n)], StoredCount(n, engine.CountByTag(LevelTag(n))));
+    keep(0, keys::kBubbleCount, StoredCount(0, engine.CountByTag(kBubbleTag)));
+    countsWritten = engine.CountsVersion();
+    readsWritten = prefs.IntReadsVersion();
 }
 
 void ObjectsInScene::OnPause(bool /*paused*/) {

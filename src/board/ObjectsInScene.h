@@ -63,6 +63,13 @@ private:
     // [N]: the store is known to hold level N's count ([0]: the bubbles'). Keys are never
     // removed, so a zero count is looked up (under the store's lock) once, not every frame.
     std::array<bool, kLevelCount + 1> countStored{};
+    // The board's and the store's versions (Engine::CountsVersion, IntReadsVersion) as the
+    // last WriteCounts left them: while neither has moved, every count is what the store
+    // holds, and the 31 counts and reads of every frame are passed over. While only the
+    // board has moved (an effect comes or goes), the store still holds `written`.
+    uint64_t countsWritten = 0;
+    uint64_t readsWritten = 0;
+    std::array<int32_t, kLevelCount + 1> written{};  // [N]: the count the store holds ([0]: bubbles)
     float randX = 0;
     float randY = 0;
 };

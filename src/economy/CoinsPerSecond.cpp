@@ -26,16 +26,27 @@ void CoinsPerSecond::OnCreate() {
 
 void CoinsPerSecond::OnFixedStep() {
     const Engine& engine = GetEngine();
-    const PreferenceStore& prefs = Prefs();
-    int64_t total = 0;
-    for (int n = 1; n <= kLevelCount; ++n) {
-        size_t count = engine.CountByTag(LevelTag(n));
-        if (count == 0) continue;
-        // 32-bit rates times object counts stay far inside 64 bits: the total never wraps.
-        total += int64_t(prefs.GetInt(kRateKeys[size_t(n)])) * int64_t(count);
+    PreferenceStore& prefs = Prefs();
+    const bool ratesAsRead = prefs.IntReadsVersion() == ratesSummed;
+    if (!ratesAsRead || engine.CountsVersion() != countsSummed) {
+        if (!ratesAsRead) rateRead.fill(false);
+        int64_t total = 0;
+        for (int n = 1; n <= kLevelCount; ++n) {
+            size_t count = engine.CountByTag(LevelTag(n));
+            if (count == 0) continue;
+            if (!rateRead[size_t(n)]) {
+                rates[size_t(n)] = prefs.GetInt(kRateKeys[size_t(n)]);
+                rateRead[size_t(n)] = true;
+            }
+            // 32-bit rates times object counts stay far inside 64 bits: the total never wraps.
+            total += int64_t(rates[size_t(n)]) * int64_t(count);
+        }
+        cps = total;
+        countsSummed = engine.CountsVersion();
+        ratesSummed = prefs.IntReadsVersion();
     }
-    cps = total;
-    SetAmount(Prefs(), keys::kCps, cps);
+    // Written at every step all the same: what the store does with it is its own affair.
+    SetAmount(prefs, keys::kCps, cps);
 }
 
 void CoinsPerSecond::OnPause(bool /*paused*/) {

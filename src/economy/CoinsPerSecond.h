@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "economy/Levels.h"
 #include "engine/Component.h"
 
 namespace evolve {
@@ -23,6 +25,13 @@ private:
     void StoreAndFlush();
 
     int64_t cps = 0;  // the last computed total
+    // The board's and the store's versions (Engine::CountsVersion, IntReadsVersion) the total
+    // was computed at (0: not yet): while neither moves, neither do the counts and rates.
+    uint64_t countsSummed = 0;
+    uint64_t ratesSummed = 0;
+    // The rates read at ratesSummed (0: not read since), for steps where only the board moved.
+    std::array<int32_t, kLevelCount + 1> rates{};
+    std::array<bool, kLevelCount + 1> rateRead{};
 };
 
 }  // namespace evolve

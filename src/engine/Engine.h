@@ -107,6 +107,9 @@ public:
         return FindFirstByTag(tag.data(), tag.size());
     }
     size_t CountByTag(std::string_view tag) const { return CountByTag(tag.data(), tag.size()); }
+    // Moves whenever a CountByTag answer may change: an object joins or leaves an index, is
+    // destroyed, switched or reparented. Both counters only grow, so their sum moves with either.
+    uint64_t CountsVersion() const { return membersVersion_ + hierarchyVersion_; }
     // Destroys every active object with the tag whose ParticleSystem is missing or has
     // stopped playing. Every board object asks for this each frame; within one frame only
     // what came in or changed since the last sweep is looked at again, with the same result
@@ -400,6 +403,16 @@ private:
     // other wait), so that a step passes over a board's sleeping hundreds without reading
     // their records and frames, each in memory of its own.
     std::vector<double> routineDue_;
+    // No more than the smallest of routineDue_: a step before it has nothing due, and its
+    // walk is passed over (a board's thousands of routines sleep through most frames).
+    double earliestDue_ = 0;
+    // The places in routineDue_ that may wait for the end of the frame (some more than once,
+    // some no longer): the end-of-frame step looks at them alone, in order.
+    std::vector<size_t> endOfFrameDue_;
+    std::vector<size_t> endOfFrameWalk_;  // empty; the room the end-of-frame step walks
+    void SetDue(size_t i, double due);
+    // Whether the routine's wait is over in this step (the end-of-frame one or the other).
+    bool ReadyNow(const RoutineRecord& r, bool endOfFrame) const;
     bool routinesEnded_ = false;  // some record may be cancelled: the sweep has work
     bool inRoutineStep_ = false;
 

@@ -1,6 +1,7 @@
 // The engine's routine scheduler: starting, stepping and stopping the routines components own.
 #include "engine/Engine.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace evolve {
@@ -8,6 +9,34 @@ namespace {
 constexpr double kNever = std::numeric_limits<double>::infinity();  // by a plain step
 constexpr double kAtOnce = -kNever;
 }  // namespace
+
+// Both on the path of every routine a step looks at.
+[[gnu::always_inline]] inline void Engine::SetDue(size_t i, double due) {
+    routineDue_[i] = due;
+    if (due < earliestDue_) earliestDue_ = due;
+    if (due == kNever) endOfFrameDue_.push_back(i);
+}
+
+[[gnu::always_inline]] inline bool Engine::ReadyNow(const RoutineRecord& r, bool endOfFrame) const {
+    if (r.cancelled || !r.handle) return false;
+    const RoutineWait& w = r.handle.promise().wait;
+    const SceneObject& o = r.owner->Object();
+    if (o.destroyed_ || !o.ActiveInHierarchy()) return false;
+    if (endOfFrame) return w.kind == RoutineWait::Kind::EndOfFrame;
+    switch (w.kind) {
+        case RoutineWait::Kind::None:
+            return true;
+        case RoutineWait::Kind::Seconds:
+            return time_.time + 1e-9 >= w.resumeAt;
+        case RoutineWait::Kind::NextFrame:
+            return time_.frame > w.frame;
+        case RoutineWait::Kind::Until:
+            return !w.until || w.until();
+        case RoutineWait::Kind::EndOfFrame:
+            return false;
+    }
+    return false;
+}
 
 void Engine::StartRoutine(Component* owner, Routine routine) {
     Routine::Handle h = routine.Release();
@@ -18,7 +47,7 @@ void Engine::StartRoutine(Component* owner, Routine routine) {
     // Its own first step may start routines after it: its place stays, its record's may not.
     const size_t i = routines_.size() - 1;
     const double due = Resume(*routines_[i]);
-    routineDue_[i] = due;
+    SetDue(i, due);
 }
 
 double Engine::Resume(RoutineRecord& r) {
@@ -71,42 +100,38 @@ size_t Engine::RoutineCount() const {
 
 void Engine::StepRoutines(bool endOfFrame) {
     inRoutineStep_ = true;
-    size_t n = routines_.size();
-    for (size_t i = 0; i < n; ++i) {
+    const size_t n = routines_.size();
+    // The end-of-frame step walks the places that may wait for it, in order; the other one
+    // every place, unless none can be due yet. Either way what it passes over is what the
+    // walk of every place would pass over (routines started during the step come after n).
+    std::vector<size_t>& walk = endOfFrameWalk_;
+    if (endOfFrame) {
+        walk.swap(endOfFrameDue_);
+        std::sort(walk.begin(), walk.end());
+        walk.erase(std::unique(walk.begin(), walk.end()), walk.end());
+    } else if (time_.time + 1e-9 < earliestDue_) {
+        inRoutineStep_ = false;
+        SweepRoutines();
+        return;
+    } else {
+        earliestDue_ = kNever;  // found again below, as the walk sees every place
+    }
+    const size_t steps = endOfFrame ? walk.size() : n;
+    for (size_t k = 0; k < steps; ++k) {
+        const size_t i = endOfFrame ? walk[k] : k;
         // Most routines sleep: those that cannot be due now are passed over first.
-        if (endOfFrame ? routineDue_[i] != kNever : time_.time + 1e-9 < routineDue_[i]) continue;
-        RoutineRecord* r = routines_[i].get();
-        if (r->cancelled || !r->handle) continue;
-        const RoutineWait& w = r->handle.promise().wait;
-        const SceneObject& o = r->owner->Object();
-        if (o.destroyed_ || !o.ActiveInHierarchy()) continue;
-        bool ready = false;
-        if (endOfFrame) {
-            ready = w.kind == RoutineWait::Kind::EndOfFrame;
-        } else {
-            switch (w.kind) {
-                case RoutineWait::Kind::None:
-                    ready = true;
-                    break;
-                case RoutineWait::Kind::Seconds:
-                    ready = time_.time + 1e-9 >= w.resumeAt;
-                    break;
-                case RoutineWait::Kind::NextFrame:
-                    ready = time_.frame > w.frame;
-                    break;
-                case RoutineWait::Kind::Until:
-                    ready = !w.until || w.until();
-                    break;
-                case RoutineWait::Kind::EndOfFrame:
-                    ready = false;
-                    break;
-            }
-        }
-        if (ready) {
-            const double due = Resume(*r);
-            routineDue_[i] = due;
+        const bool mayBeDue =
+            endOfFrame ? routineDue_[i] == kNever : time_.time + 1e-9 >= routineDue_[i];
+        if (mayBeDue && ReadyNow(*routines_[i], endOfFrame)) {
+            const double due = Resume(*routines_[i]);
+            SetDue(i, due);
+        } else if (endOfFrame) {
+            if (routineDue_[i] == kNever) endOfFrameDue_.push_back(i);  // till the next end
+        } else if (routineDue_[i] < earliestDue_) {
+            earliestDue_ = routineDue_[i];
         }
     }
+    if (endOfFrame) walk.clear();
     inRoutineStep_ = false;
     SweepRoutines();
 }
@@ -132,6 +157,10 @@ void Engine::SweepRoutines() {
     }
     routines_.resize(kept);
     routineDue_.resize(kept);
+    // The records closed up: the end-of-frame places are found again where they are now.
+    endOfFrameDue_.clear();
+    for (size_t i = 0; i < kept; ++i)
+        if (routineDue_[i] == kNever) endOfFrameDue_.push_back(i);
 }
 
 void Engine::DropRoutines() {
@@ -141,6 +170,7 @@ void Engine::DropRoutines() {
     }
     routines_.clear();
     routineDue_.clear();
+    endOfFrameDue_.clear();
 }
 
 }  // namespace evolve

@@ -563,6 +563,7 @@ void PreferenceStore::PublishSlot(uint64_t keyA, uint64_t keyB, uint64_t keyLeng
 
 void PreferenceStore::ForgetReads() {
     pendingNode_ = nullptr;  // the map is emptied with it
+    IntReadsChanged();
     // Nothing cached since the cache was last emptied: a walk would only bring its untouched
     // pages in to write what they hold already.
     if (!cacheUsed_) return;
@@ -600,6 +601,7 @@ void PreferenceStore::DeleteKey(std::string_view key) {
     PublishSlot(print.a, print.b, print.n, nullptr, std::nullopt, 0);
     std::string name = it->first;
     map_.erase(it);
+    IntReadsChanged();
     // A pending key that is no longer in the map is a removal for the next save.
     dirtyKeys_.push_back(std::move(name));
     dirtyCount_.store(dirtyKeys_.size(), std::memory_order_relaxed);
@@ -623,6 +625,7 @@ void PreferenceStore::Put(std::string_view key, Value value) {
         it->second.loaded = Loaded::No;
     }
     Publish(*it);  // lock-free readers see the new value from now on
+    IntReadsChanged();
     MarkDirty(it->first, it->second);
 }
 
@@ -668,6 +671,8 @@ void PreferenceStore::SetAmount(std::string_view key, int64_t amount) {
         Entry& e = it->second;
         std::string* held = std::get_if<std::string>(&e.value);
         if (held && *held == text) return;  // unchanged: nothing to write
+        // A number, or text from the file, may have read as an integer until now.
+        if (!held || e.loaded != Loaded::No) IntReadsChanged();
         if (held)
             held->assign(text);  // in place: no new buffer for a figure that only grows
         else

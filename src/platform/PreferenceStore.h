@@ -52,6 +52,11 @@ public:
     // row to one key format its text once, when it is next read.
     void SetAmount(std::string_view key, int64_t amount);
     bool HasKey(std::string_view key) const;
+    // Moves whenever an integer read may answer otherwise than before: a key written with
+    // another value, removed, the store loaded. An amount written over text written this run
+    // leaves it (such a key reads as 0 as an integer either way), so "coins" and "cps" do not
+    // move it. A figure worked out from integer reads holds while it stays put.
+    uint64_t IntReadsVersion() const { return intReads_.load(std::memory_order_acquire); }
     // Removes the key (from the file at the next save); it reads as missing from now on.
     // For keys that only the main thread reads (the puzzle layout of an earlier feed).
     void DeleteKey(std::string_view key);
@@ -166,6 +171,8 @@ private:
     std::unique_lock<std::mutex> Settled() const;
     void Settle() const;  // under mutex_
     std::atomic<size_t> dirtyCount_{0};
+    std::atomic<uint64_t> intReads_{1};  // see IntReadsVersion; moved under mutex_
+    void IntReadsChanged() { intReads_.fetch_add(1, std::memory_order_release); }
     std::mutex dbMutex_;  // db_ and upsert_: one save at a time
     std::string dir_;
     std::string path_;

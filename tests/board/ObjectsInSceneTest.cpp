@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "BoardWorld.h"
 #include "board/CoinScript.h"
@@ -32,6 +35,14 @@ public:
     void Start() {
         engine.LoadScene(kBoardScene);
         Frame();
+    }
+    // Two objects of level 2 and one of level 14 on the started board; the first of them back.
+    SceneObject* StartWithThree() {
+        Start();
+        SceneObject* first = Put(2, {0, 0});
+        Put(2, {1, 1});
+        Put(14, {26, 0});
+        return first;
     }
     ObjectsInScene* saver = nullptr;
 };
@@ -195,10 +206,7 @@ TEST(ObjectsInScene, LaunchAfterLaunchNothingStoredEverShrinks) {
 // it earned (or paid for it) are current: the counts are in the store after every frame.
 TEST(ObjectsInScene, EveryFrameLeavesTheCurrentCountsInTheStoreForTheAutosave) {
     RestoreWorld w;
-    w.Start();
-    SceneObject* a = w.Put(2, {0, 0});
-    w.Put(2, {1, 1});
-    w.Put(14, {26, 0});
+    SceneObject* a = w.StartWithThree();
     w.Frame();
     EXPECT_EQ(w.prefs.GetInt("objectCount2"), 2);
     EXPECT_EQ(w.prefs.GetInt("objectCount14"), 1);
@@ -215,6 +223,45 @@ TEST(ObjectsInScene, EveryFrameLeavesTheCurrentCountsInTheStoreForTheAutosave) {
     w.prefs.Save();
     w.Frame();
     EXPECT_FALSE(w.prefs.Dirty());
+}
+
+// Frames where the board stays as it was write nothing: whatever changes the board under
+// the counts, or the counts under the board, is still set right at the end of that frame.
+TEST(ObjectsInScene, EveryFramePutsBackWhatChangedTheBoardOrTheStoredCounts) {
+    RestoreWorld w;
+    SceneObject* a = w.StartWithThree();
+    SceneObject* parent = w.engine.CreateObject("holder");
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"nothing", [] {}},
+        {"a count written over", [&] { w.prefs.SetInt("objectCount2", 7); }},
+        {"a count removed", [&] { w.prefs.DeleteKey("objectCount14"); }},
+        {"a count written as text", [&] { w.prefs.SetString("objectCount2", "2"); }},
+        {"a count written as an amount", [&] { w.prefs.SetAmount("BubbleCount", 1); }},
+        {"an object switched off", [&] { a->SetActive(false); }},
+        {"and on again", [&] { a->SetActive(true); }},
+        {"an object retagged", [&] { a->SetTag("3"); }},
+        {"moved under a parent switched off", [&] {
+             a->SetParent(parent, true);
+             parent->SetActive(false);
+         }},
+        {"the parent switched on", [&] { parent->SetActive(true); }},
+        {"an object destroyed", [&] { w.engine.Destroy(a); }},
+        {"a bubble added", [&] { w.PutBubble({2, 2}); }},
+    };
+    for (const auto& [what, change] : changes) {
+        w.Frame();  // a frame with nothing new before each change
+        change();
+        w.Frame();
+        for (int n = 0; n <= kLevelCount; ++n) {
+            const std::string key = n == 0 ? std::string("BubbleCount") : keys::ObjectCount(n);
+            const char* tag = n == 0 ? "Bubble" : LevelTag(n).c_str();
+            ASSERT_TRUE(w.prefs.HasKey(key)) << what << ": " << key;
+            ASSERT_EQ(w.prefs.GetInt(key), int32_t(w.engine.CountByTag(tag))) << what << ": " << key;
+        }
+    }
+    EXPECT_EQ(w.prefs.GetInt("objectCount2"), 1);
+    EXPECT_EQ(w.prefs.GetInt("objectCount3"), 0);
+    EXPECT_EQ(w.prefs.GetInt("BubbleCount"), 2);
 }
 
 TEST(ObjectsInScene, HostileCountsFillEachPoolOnlyUpToWhatPlayCanReach) {

@@ -1,6 +1,8 @@
 // The board's coins-per-second total, kept in "cps".
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "economy/CoinsPerSecond.h"
 #include "state/Defaults.h"
 #include "support/TestWorld.h"
@@ -49,6 +51,50 @@ TEST(CoinsPerSecond, ReadsTheRatesFromTheStoreAndRewritesEveryStep) {
     w.Add("1");
     w.Frame();
     EXPECT_EQ(w.prefs.GetString("cps"), "301");
+}
+
+// Steps where neither the board nor a rate changed write the total they found last: any
+// change of either is in the total of the next step.
+TEST(CoinsPerSecond, EveryStepHoldsTheTotalAfterAnyChangeOfTheBoardOrTheRates) {
+    CpsWorld w;
+    w.prefs.SetInt("cps2", 100);
+    w.prefs.SetInt("cps5", 7);
+    w.Add("2", 3);
+    w.Add("5");
+    SceneObject* o = w.engine.CreateObject("o");
+    o->SetTag("2");
+    SceneObject* parent = w.engine.CreateObject("holder");
+    struct Change {
+        const char* what;
+        std::function<void()> change;
+        const char* total;
+    };
+    const Change changes[] = {
+        {"nothing", [] {}, "407"},
+        {"a rate written", [&] { w.prefs.SetInt("cps2", 10); }, "47"},
+        {"a rate removed", [&] { w.prefs.DeleteKey("cps5"); }, "40"},
+        {"a rate written as text", [&] { w.prefs.SetString("cps2", "10"); }, "0"},
+        {"and as a number again", [&] { w.prefs.SetInt("cps2", 10); }, "40"},
+        {"a rate written as an amount", [&] { w.prefs.SetAmount("cps2", 10); }, "0"},
+        {"and as a number again", [&] { w.prefs.SetInt("cps2", 1); }, "4"},
+        {"an object switched off", [&] { o->SetActive(false); }, "3"},
+        {"and on again", [&] { o->SetActive(true); }, "4"},
+        {"an object retagged", [&] { o->SetTag("3"); }, "8"},  // "cps3" is 5
+        {"and back", [&] { o->SetTag("2"); }, "4"},
+        {"under a parent switched off", [&] {
+             o->SetParent(parent, true);
+             parent->SetActive(false);
+         }, "3"},
+        {"an object added", [&] { w.Add("2"); }, "4"},
+        {"an object destroyed", [&] { w.engine.Destroy(o); }, "4"},
+        {"the total written over", [&] { w.prefs.SetString("cps", "junk"); }, "4"},
+    };
+    for (const Change& c : changes) {
+        w.Step();  // a step with nothing new before each change
+        c.change();
+        w.Step();
+        EXPECT_EQ(w.prefs.GetString("cps"), c.total) << c.what;
+    }
 }
 
 TEST(CoinsPerSecond, StartsFromTheStoredTotalAndStoresItOnPauseAndQuit) {

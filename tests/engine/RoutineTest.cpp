@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <stdexcept>
 
 #include "HookLog.h"
@@ -80,10 +82,14 @@ Routine Parent(Trace* t, Component* owner) {
     t->Add("parent resumed");
 }
 
-// Each round: a timed wait, the end of the frame, the next frame.
-Routine Rounds(Trace* t, std::string name, double seconds, int rounds) {
+// Each round: a timed wait, the end of the frame, the next frame (or first the end of the frame).
+Routine Rounds(Trace* t, std::string name, double seconds, int rounds, bool endFirst) {
     for (int round = 1; round <= rounds; ++round) {
         const std::string at = name + std::to_string(round);
+        if (endFirst) {
+            co_await EndOfFrame{};
+            t->Add(at + " first end of frame");
+        }
         co_await WaitSeconds{seconds};
         t->Add(at + " timed");
         co_await EndOfFrame{};
@@ -98,7 +104,15 @@ struct RoundsCase {
     double seconds;
     int rounds;
     int stopAtFrame;  // its owner stops it then (0: never)
+    int offFrom = 0;  // its owner is switched off for the frames from here (0: never)...
+    int offTo = 0;    // ...up to before this one
+    bool endFirst = false;  // waits for the end of the frame as it starts, and in each round
 };
+
+// The owner switched off or on, for the frame about to run.
+void SwitchFor(const RoundsCase& c, Component& owner, int frame) {
+    if (c.offFrom != 0) owner.Object().SetActive(frame < c.offFrom || frame >= c.offTo);
+}
 
 // The lines a routine leaves when its owner is the only one with routines.
 std::vector<std::string> Alone(const RoundsCase& c, int frames) {
@@ -109,11 +123,14 @@ std::vector<std::string> Alone(const RoundsCase& c, int frames) {
     world.Frame();  // as the fixture's own first frame
     Recorder* owner = MakeRecorded(world.engine, log, "Alone");
     world.Frame();
-    owner->StartRoutine(Rounds(&trace, c.name, c.seconds, c.rounds));
+    owner->StartRoutine(Rounds(&trace, c.name, c.seconds, c.rounds, c.endFirst));
     owner->onFrame = [&](Recorder& self) {
         if (int(world.engine.Time().frame) == c.stopAtFrame) self.StopAllRoutines();
     };
-    world.Frames(frames);
+    for (int i = 0; i < frames; ++i) {
+        SwitchFor(c, *owner, int(world.engine.Time().frame) + 1);
+        world.Frame();
+    }
     return trace.lines;
 }
 
@@ -253,6 +270,11 @@ TEST_F(Routines, EachRoutineAmongOthersResumesAsItWouldAlone) {
     const RoundsCase cases[] = {
         {"a", 0.02, 1, 0},  {"b", 0.1, 4, 0},  {"c", 0.05, 2, 0},   {"d", 0.0, 6, 0},
         {"e", 0.03, 9, 7},  {"f", 0.2, 2, 0},  {"g", 0.0, 1, 0},    {"h", 0.07, 5, 12},
+        // Switched off while waiting: for a timed wait that ends meanwhile (i, j), for the
+        // next frame (k), for the end of the frame (l); and waiting for it first (l, m, n).
+        {"i", 0.05, 6, 0, 4, 9}, {"j", 0.2, 2, 0, 20, 31}, {"k", 0.0, 8, 0, 3, 5},
+        {"l", 0.04, 4, 0, 3, 6, true}, {"m", 0.0, 5, 0, 0, 0, true},
+        {"n", 0.0, 3, 0, 0, 0, true},
     };
     constexpr int kFrames = 60;
     std::vector<Recorder*> owners;
@@ -265,8 +287,13 @@ TEST_F(Routines, EachRoutineAmongOthersResumesAsItWouldAlone) {
     }
     world.Frame();
     for (size_t i = 0; i < std::size(cases); ++i)
-        owners[i]->StartRoutine(Rounds(&trace, cases[i].name, cases[i].seconds, cases[i].rounds));
-    world.Frames(kFrames);
+        owners[i]->StartRoutine(Rounds(&trace, cases[i].name, cases[i].seconds, cases[i].rounds,
+                                         cases[i].endFirst));
+    for (int f = 0; f < kFrames; ++f) {
+        for (size_t i = 0; i < std::size(cases); ++i)
+            SwitchFor(cases[i], *owners[i], int(e.Time().frame) + 1);
+        world.Frame();
+    }
     for (const RoundsCase& c : cases) {
         std::vector<std::string> own;
         for (const std::string& line : trace.lines)
@@ -274,6 +301,15 @@ TEST_F(Routines, EachRoutineAmongOthersResumesAsItWouldAlone) {
         EXPECT_EQ(own, Alone(c, kFrames)) << c.name;
         EXPECT_FALSE(own.empty()) << c.name;
     }
+    // Within a frame the routines take their turns in the order they were started: every
+    // other step's before the end-of-frame step's.
+    std::map<std::string, std::vector<std::pair<bool, char>>> turns;  // by frame
+    for (const std::string& line : trace.lines) {
+        const size_t at = line.find('@');
+        turns[line.substr(at)].push_back({line.find("end of frame") != std::string::npos, line[0]});
+    }
+    for (const auto& [frame, order] : turns)
+        EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << "frame " << frame;
     EXPECT_EQ(e.RoutineCount(), 0u) << "every routine has ended or been stopped";
 }
 

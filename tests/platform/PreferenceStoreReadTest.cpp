@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "StoreFileTools.h"
 #include "platform/PreferenceStore.h"
 
 namespace evolve::test {
@@ -99,6 +101,73 @@ TEST(PreferenceStoreReads, ValueTypeChangesAreSeenAtOnce) {
     EXPECT_EQ(s.GetInt("coins"), -7);
     s.SetInt("coins", -7);  // unchanged: still the same
     EXPECT_EQ(s.GetInt("coins"), -7);
+}
+
+// Figures worked out from many integer reads (the board's rate total, the counts it keeps
+// in the store) are kept while IntReadsVersion stays put: no write may change an integer
+// read without moving it. Keys of every kind (numbers and texts from the file, clean and
+// not; numbers, texts and amounts written this run; missing), written every way at random.
+TEST(PreferenceStoreReads, NoIntegerReadChangesWhileTheIntegerReadsVersionStaysPut) {
+    TempDir dir;
+    {
+        Db db(dir.File("prefs.sqlite3"));
+        ASSERT_EQ(db.Exec("CREATE TABLE prefs(key TEXT PRIMARY KEY, value)"), SQLITE_OK);
+        ASSERT_EQ(db.Exec("INSERT INTO prefs VALUES('cps1', 4), ('cps2', '25'), "
+                          "('coins', '900'), ('cps', 12), ('objectCount3', 'x'), "
+                          "('objectCount4', 99999999999)"),
+                  SQLITE_OK);
+    }
+    LogLines log;  // the mismatched types are said once each
+    PreferenceStore s(dir.Path());
+    const std::vector<std::string> keys = {"cps1",         "cps2", "coins", "cps",
+                                           "objectCount3", "objectCount4", "never",
+                                           "a long key beyond sixteen bytes"};
+    auto reads = [&] {
+        std::vector<int32_t> out;
+        for (const std::string& k : keys) out.push_back(s.GetInt(k));
+        return out;
+    };
+    std::mt19937 random(7);
+    std::vector<int32_t> before = reads();
+    uint64_t version = s.IntReadsVersion();
+    int kept = 0;
+    for (int step = 0; step < 3000; ++step) {
+        const std::string& key = keys[random() % keys.size()];
+        const int32_t v = int32_t(random() % 3);
+        const unsigned op = random() % 6;
+        if (op == 0) s.SetInt(key, v);
+        if (op == 1) s.SetString(key, std::to_string(v));
+        if (op == 2 || op == 3) s.SetAmount(key, v);
+        if (op == 4) s.DeleteKey(key);
+        if (op == 5) {
+            s.GetString(key);
+            s.Save();
+        }
+        const char* what[] = {"SetInt", "SetString", "SetAmount", "SetAmount", "DeleteKey",
+                              "read as text and save"};
+        const std::vector<int32_t> after = reads();
+        if (s.IntReadsVersion() == version) {
+            ++kept;
+            ASSERT_EQ(after, before) << "step " << step << ": " << what[op] << " " << v << " '"
+                                     << key << "'";
+        }
+        before = after;
+        version = s.IntReadsVersion();
+    }
+    EXPECT_GT(kept, 1000) << "most writes here change no integer read";
+    // The amounts written at every payment and every step leave it where it is, once they
+    // are amounts.
+    s.SetInt("coins", 5);
+    version = s.IntReadsVersion();
+    s.SetAmount("coins", 5);
+    EXPECT_NE(s.IntReadsVersion(), version) << "an amount over a number";
+    s.SetAmount("cps", 1);
+    version = s.IntReadsVersion();
+    for (int64_t coins = 6; coins < 20; ++coins) {
+        s.SetAmount("coins", coins);
+        s.SetAmount("cps", coins * 2);
+    }
+    EXPECT_EQ(s.IntReadsVersion(), version);
 }
 
 TEST(PreferenceStoreReads, ReadsWhileAnotherThreadWritesSeeOnlyWrittenValuesInOrder) {
