@@ -245,6 +245,12 @@ private:
     void IndexAdd(Index& index, const std::string& key, SceneObject* o);
     // The key's list (made, empty, if there is none).
     std::vector<SceneObject*>& IndexList(Index& index, const std::string& key);
+    struct ListMemo;
+    // IndexList's miss, out of line: the hit is a few compares, and a copy's two index
+    // entries take it without the frame the map's lookup needs.
+    [[gnu::noinline]] std::vector<SceneObject*>& IndexListFound(Index& index,
+                                                                const std::string& key,
+                                                                ListMemo& memo);
     void IndexRemove(Index& index, const std::string& key, SceneObject* o);
     // A list has just been emptied (it stays in its index, up to kEmptyListsKept of them).
     void KeptEmpty();
@@ -360,6 +366,7 @@ private:
         uint64_t findable = 0;
         uint64_t stops = 0;
         uint64_t checked = 0;
+        size_t seen = 0;  // the list's length after it (its last member is `checked`)
         const std::vector<SceneObject*>* list = nullptr;  // the tag's list in byTag_, or none
         uint64_t listsChanged = 0;
         uint64_t members = 0;  // membersVersion_ after it

@@ -13,6 +13,11 @@ std::vector<SceneObject*>& Engine::IndexList(Index& index, const std::string& ke
     // list's node stays put until it goes.
     ListMemo& memo = &index == &byName_ ? nameMemo_ : tagMemo_;
     if (memo.list && memo.lists == indexListsChanged_ && memo.key == key) return *memo.list;
+    return IndexListFound(index, key, memo);
+}
+
+std::vector<SceneObject*>& Engine::IndexListFound(Index& index, const std::string& key,
+                                                  ListMemo& memo) {
     auto [at, made] = index.try_emplace(key);
     auto& list = at->second;
     if (made) {
@@ -210,9 +215,16 @@ void Engine::SweepStoppedEffects(const char* tagText, size_t length) {
         auto from = list->begin();
         if (current) {
             if (list->back()->creationId_ <= last.checked) return;  // nothing new
-            from = std::upper_bound(
-                list->begin(), list->end(), last.checked,
-                [](uint64_t id, const SceneObject* o) { return id < o->creationId_; });
+            // Within a burst the list has only grown since: where the last sweep ended is
+            // still where the newer members begin (the list keeps creation order), and a
+            // search would read a dozen members that left the cache long ago.
+            const size_t seen = last.seen;
+            if (seen > 0 && seen < list->size() && (*list)[seen - 1]->creationId_ == last.checked)
+                from = list->begin() + std::ptrdiff_t(seen);
+            else
+                from = std::upper_bound(
+                    list->begin(), list->end(), last.checked,
+                    [](uint64_t id, const SceneObject* o) { return id < o->creationId_; });
         }
         // Destroying only marks: the list stays as it is while it is walked.
         for (auto i = from; i != list->end(); ++i) {
@@ -229,6 +241,7 @@ void Engine::SweepStoppedEffects(const char* tagText, size_t length) {
     last.findable = findableVersion_;
     last.stops = effectStops_;
     last.checked = checked;
+    last.seen = list ? list->size() : 0;
     last.list = list;
     last.listsChanged = indexListsChanged_;
     last.members = membersVersion_;

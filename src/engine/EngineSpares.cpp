@@ -81,8 +81,7 @@ SceneObject* Engine::ReuseSpare(const SceneObject* original, SceneObject* parent
     std::vector<std::unique_ptr<Component>> kept = std::move(spare->components_);
     SceneObject* o = spare.release();
     o->~SceneObject();
-    ::new (static_cast<void*>(o)) SceneObject(this, original->name_, parent->sceneId_, false);
-    o->tag_ = original->tag_;
+    ::new (static_cast<void*>(o)) SceneObject(this, *original, parent->sceneId_);
     o->components_.swap(spareParts_);
     Enlist(o, parent);
     o->spareOf_ = original->creationId_;
