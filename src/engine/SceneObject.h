@@ -116,9 +116,10 @@ private:
     void Attached(Component* c);
     void OnActivationChanged();
 
-    // What every walk over the objects reads (a find, a count, the effect sweep, the frame's
-    // rebuild: switched off, destroyed, the parent's activity, the components) comes first,
-    // in one cache line: at 1000 objects those walks spend more on misses than on work.
+    // What every walk over the objects reads (a find, a count, the effect sweep: switched
+    // off, destroyed, the parent's activity, the components) comes first, side by side in
+    // the first 62 bytes, where it was spread over four cache lines: a 1000-object board's
+    // walks miss the first-level cache at nearly every object.
     Engine* engine_;
     const uint64_t* hierarchyVersion_;  // the engine's
     // ActiveInHierarchy as of the engine's hierarchy version activeStamp_ (every SetActive
