@@ -229,9 +229,12 @@ private:
     // tag: the new object's tag (null: the default one).
     SceneObject* NewObject(std::string name, SceneObject* parent, bool isTemplate, int sceneId,
                            const std::string* tag = nullptr);
+    struct Spares;
     // Gives a new object its slot, generation, creation id, its place in the lists and
-    // under its parent.
-    void Enlist(SceneObject* o, SceneObject* parent);
+    // under its parent. kin: the kept copies of its template, when it is one set back.
+    void Enlist(SceneObject* o, SceneObject* parent, Spares* kin = nullptr);
+    // A new object into the name and tag indexes.
+    void IndexNew(SceneObject* o, Spares* kin);
     SceneObject* CloneTree(const SceneObject* original, SceneObject* parent);
     // The template's own values that a copy starts from (besides name, tag and components).
     static void CopyOwnValues(const SceneObject& original, SceneObject& copy);
@@ -327,6 +330,12 @@ private:
     struct Spares {
         uint64_t templateId;
         std::vector<std::unique_ptr<SceneObject>> kept;
+        // The index lists its last copy went into, while no list has come or gone and no
+        // template has been renamed or retagged (a copy takes both from its template).
+        std::vector<SceneObject*>* names = nullptr;
+        std::vector<SceneObject*>* tags = nullptr;
+        uint64_t lists = 0;
+        uint64_t keys = 0;
     };
     Spares* SparesOf(uint64_t templateId);
     std::vector<Spares> spares_;
@@ -372,6 +381,7 @@ private:
         uint64_t members = 0;  // membersVersion_ after it
     } effectSweep_;
     uint64_t indexListsChanged_ = 0;  // lists made or dropped in an index (nodes come and go)
+    uint64_t templateKeys_ = 0;  // templates renamed or retagged
     static constexpr size_t kEmptyListsKept = 64;
     size_t emptyLists_ = 0;  // lists in both indexes that are empty
     FindMemo mainCamera_{FindMemo::Index::Tag, "MainCamera"};

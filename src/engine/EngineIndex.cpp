@@ -45,6 +45,26 @@ void Engine::IndexAdd(Index& index, const std::string& key, SceneObject* o) {
     list.insert(it, o);
 }
 
+void Engine::IndexNew(SceneObject* o, Spares* kin) {
+    // A kept copy set back goes where its template's last copy went, without looking its
+    // name and tag up: it is the newest object, so it goes last in both lists.
+    if (kin && kin->names && kin->lists == indexListsChanged_ && kin->keys == templateKeys_) {
+        for (std::vector<SceneObject*>* list : {kin->names, kin->tags}) {
+            ++membersVersion_;
+            if (list->empty()) --emptyLists_;  // a kept list in use again
+            list->push_back(o);
+        }
+        return;
+    }
+    IndexAdd(byName_, o->name_, o);
+    IndexAdd(byTag_, o->tag_, o);
+    if (!kin) return;
+    kin->names = nameMemo_.list;  // the lists just handed out
+    kin->tags = tagMemo_.list;
+    kin->lists = indexListsChanged_;
+    kin->keys = templateKeys_;
+}
+
 void Engine::IndexRemove(Index& index, const std::string& key, SceneObject* o) {
     ++membersVersion_;
     auto it = index.find(key);
@@ -115,13 +135,19 @@ void Engine::FindableChanged(const SceneObject& o) {
 }
 
 void Engine::Renamed(SceneObject* o, const std::string& oldName) {
-    if (o->template_) return;
+    if (o->template_) {
+        ++templateKeys_;
+        return;
+    }
     IndexRemove(byName_, oldName, o);
     IndexAdd(byName_, o->name_, o);
 }
 
 void Engine::Retagged(SceneObject* o, const std::string& oldTag) {
-    if (o->template_) return;
+    if (o->template_) {
+        ++templateKeys_;
+        return;
+    }
     FindableChanged(*o);
     IndexRemove(byTag_, oldTag, o);
     IndexAdd(byTag_, o->tag_, o);

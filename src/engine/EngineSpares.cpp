@@ -83,7 +83,7 @@ SceneObject* Engine::ReuseSpare(const SceneObject* original, SceneObject* parent
     o->~SceneObject();
     ::new (static_cast<void*>(o)) SceneObject(this, *original, parent->sceneId_);
     o->components_.swap(spareParts_);
-    Enlist(o, parent);
+    Enlist(o, parent, spares);
     o->spareOf_ = original->creationId_;
     CopyOwnValues(*original, *o);
     // One at a time, as copies are attached: a component's attach hook sees the ones
