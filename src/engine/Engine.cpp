@@ -142,7 +142,7 @@ SceneObject* Engine::NewObject(std::string name, SceneObject* parent, bool isTem
     return o;
 }
 
-void Engine::Enlist(SceneObject* o, SceneObject* parent) {
+void Engine::Enlist(SceneObject* o, SceneObject* parent, Spares* kin) {
     uint32_t slot;
     if (!freeSlots_.empty()) {
         slot = freeSlots_.back();
@@ -159,8 +159,7 @@ void Engine::Enlist(SceneObject* o, SceneObject* parent) {
         templates_.push_back(o);
     } else {
         objects_.push_back(o);
-        IndexAdd(byName_, o->name_, o);
-        IndexAdd(byTag_, o->tag_, o);
+        IndexNew(o, kin);
     }
     if (parent) {
         o->parent_ = parent;

@@ -232,9 +232,12 @@ private:
     // tag: the new object's tag (null: the default one).
     SceneObject* NewObject(std::string name, SceneObject* parent, bool isTemplate, int sceneId,
                            const std::string* tag = nullptr);
+    struct Spares;
     // Gives a new object its slot, generation, creation id, its place in the lists and
-    // under its parent.
-    void Enlist(SceneObject* o, SceneObject* parent);
+    // under its parent. kin: the kept copies of its template, when it is one set back.
+    void Enlist(SceneObject* o, SceneObject* parent, Spares* kin = nullptr);
+    // A new object into the name and tag indexes.
+    void IndexNew(SceneObject* o, Spares* kin);
     SceneObject* CloneTree(const SceneObject* original, SceneObject* parent);
     // The template's own values that a copy starts from (besides name, tag and components).
     static void CopyOwnValues(const SceneObject& original, SceneObject& copy);
@@ -248,6 +251,12 @@ private:
     void IndexAdd(Index& index, const std::string& key, SceneObject* o);
     // The key's list (made, empty, if there is none).
     std::vector<SceneObject*>& IndexList(Index& index, const std::string& key);
+    struct ListMemo;
+    // IndexList's miss, out of line: the hit is a few compares, and a copy's two index
+    // entries take it without the frame the map's lookup needs.
+    [[gnu::noinline]] std::vector<SceneObject*>& IndexListFound(Index& index,
+                                                                const std::string& key,
+                                                                ListMemo& memo);
     void IndexRemove(Index& index, const std::string& key, SceneObject* o);
     // A list has just been emptied (it stays in its index, up to kEmptyListsKept of them).
     void KeptEmpty();
@@ -324,6 +333,12 @@ private:
     struct Spares {
         uint64_t templateId;
         std::vector<std::unique_ptr<SceneObject>> kept;
+        // The index lists its last copy went into, while no list has come or gone and no
+        // template has been renamed or retagged (a copy takes both from its template).
+        std::vector<SceneObject*>* names = nullptr;
+        std::vector<SceneObject*>* tags = nullptr;
+        uint64_t lists = 0;
+        uint64_t keys = 0;
     };
     Spares* SparesOf(uint64_t templateId);
     std::vector<Spares> spares_;
@@ -363,11 +378,13 @@ private:
         uint64_t findable = 0;
         uint64_t stops = 0;
         uint64_t checked = 0;
+        size_t seen = 0;  // the list's length after it (its last member is `checked`)
         const std::vector<SceneObject*>* list = nullptr;  // the tag's list in byTag_, or none
         uint64_t listsChanged = 0;
         uint64_t members = 0;  // membersVersion_ after it
     } effectSweep_;
     uint64_t indexListsChanged_ = 0;  // lists made or dropped in an index (nodes come and go)
+    uint64_t templateKeys_ = 0;  // templates renamed or retagged
     static constexpr size_t kEmptyListsKept = 64;
     size_t emptyLists_ = 0;  // lists in both indexes that are empty
     FindMemo mainCamera_{FindMemo::Index::Tag, "MainCamera"};

@@ -13,6 +13,11 @@ std::vector<SceneObject*>& Engine::IndexList(Index& index, const std::string& ke
     // list's node stays put until it goes.
     ListMemo& memo = &index == &byName_ ? nameMemo_ : tagMemo_;
     if (memo.list && memo.lists == indexListsChanged_ && memo.key == key) return *memo.list;
+    return IndexListFound(index, key, memo);
+}
+
+std::vector<SceneObject*>& Engine::IndexListFound(Index& index, const std::string& key,
+                                                  ListMemo& memo) {
     auto [at, made] = index.try_emplace(key);
     auto& list = at->second;
     if (made) {
@@ -38,6 +43,26 @@ void Engine::IndexAdd(Index& index, const std::string& key, SceneObject* o) {
         return a->creationId_ < b->creationId_;
     });
     list.insert(it, o);
+}
+
+void Engine::IndexNew(SceneObject* o, Spares* kin) {
+    // A kept copy set back goes where its template's last copy went, without looking its
+    // name and tag up: it is the newest object, so it goes last in both lists.
+    if (kin && kin->names && kin->lists == indexListsChanged_ && kin->keys == templateKeys_) {
+        for (std::vector<SceneObject*>* list : {kin->names, kin->tags}) {
+            ++membersVersion_;
+            if (list->empty()) --emptyLists_;  // a kept list in use again
+            list->push_back(o);
+        }
+        return;
+    }
+    IndexAdd(byName_, o->name_, o);
+    IndexAdd(byTag_, o->tag_, o);
+    if (!kin) return;
+    kin->names = nameMemo_.list;  // the lists just handed out
+    kin->tags = tagMemo_.list;
+    kin->lists = indexListsChanged_;
+    kin->keys = templateKeys_;
 }
 
 void Engine::IndexRemove(Index& index, const std::string& key, SceneObject* o) {
@@ -110,13 +135,19 @@ void Engine::FindableChanged(const SceneObject& o) {
 }
 
 void Engine::Renamed(SceneObject* o, const std::string& oldName) {
-    if (o->template_) return;
+    if (o->template_) {
+        ++templateKeys_;
+        return;
+    }
     IndexRemove(byName_, oldName, o);
     IndexAdd(byName_, o->name_, o);
 }
 
 void Engine::Retagged(SceneObject* o, const std::string& oldTag) {
-    if (o->template_) return;
+    if (o->template_) {
+        ++templateKeys_;
+        return;
+    }
     FindableChanged(*o);
     IndexRemove(byTag_, oldTag, o);
     IndexAdd(byTag_, o->tag_, o);
@@ -210,9 +241,16 @@ void Engine::SweepStoppedEffects(const char* tagText, size_t length) {
         auto from = list->begin();
         if (current) {
             if (list->back()->creationId_ <= last.checked) return;  // nothing new
-            from = std::upper_bound(
-                list->begin(), list->end(), last.checked,
-                [](uint64_t id, const SceneObject* o) { return id < o->creationId_; });
+            // Within a burst the list has only grown since: where the last sweep ended is
+            // still where the newer members begin (the list keeps creation order), and a
+            // search would read a dozen members that left the cache long ago.
+            const size_t seen = last.seen;
+            if (seen > 0 && seen < list->size() && (*list)[seen - 1]->creationId_ == last.checked)
+                from = list->begin() + std::ptrdiff_t(seen);
+            else
+                from = std::upper_bound(
+                    list->begin(), list->end(), last.checked,
+                    [](uint64_t id, const SceneObject* o) { return id < o->creationId_; });
         }
         // Destroying only marks: the list stays as it is while it is walked.
         for (auto i = from; i != list->end(); ++i) {
@@ -229,6 +267,7 @@ void Engine::SweepStoppedEffects(const char* tagText, size_t length) {
     last.findable = findableVersion_;
     last.stops = effectStops_;
     last.checked = checked;
+    last.seen = list ? list->size() : 0;
     last.list = list;
     last.listsChanged = indexListsChanged_;
     last.members = membersVersion_;

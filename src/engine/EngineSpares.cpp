@@ -81,10 +81,9 @@ SceneObject* Engine::ReuseSpare(const SceneObject* original, SceneObject* parent
     std::vector<std::unique_ptr<Component>> kept = std::move(spare->components_);
     SceneObject* o = spare.release();
     o->~SceneObject();
-    ::new (static_cast<void*>(o)) SceneObject(this, original->name_, parent->sceneId_, false);
-    o->tag_ = original->tag_;
+    ::new (static_cast<void*>(o)) SceneObject(this, *original, parent->sceneId_);
     o->components_.swap(spareParts_);
-    Enlist(o, parent);
+    Enlist(o, parent, spares);
     o->spareOf_ = original->creationId_;
     CopyOwnValues(*original, *o);
     // One at a time, as copies are attached: a component's attach hook sees the ones

@@ -9,10 +9,19 @@ namespace evolve {
 
 SceneObject::SceneObject(Engine* engine, std::string name, int sceneId, bool isTemplate)
     : engine_(engine),
+      hierarchyVersion_(&engine->hierarchyVersion_),
+      template_(isTemplate),
       name_(std::move(name)),
       sceneId_(sceneId),
-      template_(isTemplate),
+      raysKept_(engine->physics_.Watching()) {}
+
+SceneObject::SceneObject(Engine* engine, const SceneObject& original, int sceneId)
+    : engine_(engine),
       hierarchyVersion_(&engine->hierarchyVersion_),
+      template_(false),
+      name_(original.name_),
+      tag_(original.tag_),
+      sceneId_(sceneId),
       raysKept_(engine->physics_.Watching()) {}
 
 void SceneObject::TellPhysics() const {

@@ -109,29 +109,38 @@ private:
     friend class Component;
     friend class ObjectRef;
     SceneObject(Engine* engine, std::string name, int sceneId, bool isTemplate);
+    // A new scene object (not a template) with the name and tag of `original`.
+    SceneObject(Engine* engine, const SceneObject& original, int sceneId);
     void Attach(std::unique_ptr<Component> component);
     // The bookkeeping of a component that has just joined components_.
     void Attached(Component* c);
     void OnActivationChanged();
 
+    // What every walk over the objects reads (a find, a count, the effect sweep: switched
+    // off, destroyed, the parent's activity, the components) comes first, side by side in
+    // the first 62 bytes, where it was spread over four cache lines: a 1000-object board's
+    // walks miss the first-level cache at nearly every object.
     Engine* engine_;
-    std::string name_;
-    std::string tag_ = "Untagged";
-    int sceneId_;
-    bool template_;
-    bool active_ = true;
-    bool destroyed_ = false;
-    bool left_ = false;  // OnDestroy delivered
-    bool purging_ = false;  // in the batch being freed
-    uint64_t creationId_ = 0;
-    uint64_t spareOf_ = 0;  // creation id of the template it may be kept for once it leaves
-    uint32_t slot_ = 0;
-    uint32_t generation_ = 0;
+    const uint64_t* hierarchyVersion_;  // the engine's
     // ActiveInHierarchy as of the engine's hierarchy version activeStamp_ (every SetActive
     // and SetParent moves that version on).
     mutable uint64_t activeStamp_ = 0;  // 0: never worked out (versions start at 1)
+    SceneObject* parent_ = nullptr;
+    std::vector<std::unique_ptr<Component>> components_;
+    bool template_;
+    bool active_ = true;
+    bool destroyed_ = false;
     mutable bool activeInHierarchy_ = false;
-    const uint64_t* hierarchyVersion_;  // the engine's
+    bool left_ = false;  // OnDestroy delivered
+    bool purging_ = false;  // in the batch being freed
+    uint64_t creationId_ = 0;
+    uint32_t slot_ = 0;
+    uint32_t generation_ = 0;
+    std::vector<SceneObject*> children_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int sceneId_;
+    uint64_t spareOf_ = 0;  // creation id of the template it may be kept for once it leaves
     bool RefreshActiveInHierarchy() const;
     // A value set again as it was (every answering object squashes the tapped vehicle to the
     // same scale) moves nothing, so a kept ray need not look again. Bit for bit, so that -0
@@ -150,9 +159,6 @@ private:
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
-    SceneObject* parent_ = nullptr;
-    std::vector<SceneObject*> children_;
-    std::vector<std::unique_ptr<Component>> components_;
 };
 
 template <class T>

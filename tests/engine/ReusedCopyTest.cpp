@@ -110,6 +110,7 @@ struct Side {
         if (step == 130) burst->AddComponent<SpriteRenderer>()->sprite = "burst";
         if (step == 155 || step == 165) burst->SetActive(step == 165);  // copies made switched off
         if (step == 170) burst->SetName("Later");
+        if (step == 190 || step == 210) burst->SetTag(step == 190 ? "fx" : "particle");
         if (step % 25 == 24) {
             for (SceneObject* o : e.FindAllByTag("fx")) e.Destroy(o);
             for (const ObjectRef& r : made) {
