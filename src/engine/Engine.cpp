@@ -473,7 +473,12 @@ void Engine::RunFrameSteps(double frameTime) {
         fixedAccumulator_ = 0;  // a slow frame drops the fixed steps it cannot catch up on
     }
 
-    ForEachRunning([](Component* c) { c->OnFrame(); }, Component::kFrameHook);
+    const double now = time_.time;
+    ForEachRunning(
+        [now](Component* c) {
+            if (!(now <= c->frameSleep_)) c->OnFrame();
+        },
+        Component::kFrameHook);
 
     StepRoutines(false);
     StepRoutines(true);
