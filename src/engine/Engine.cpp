@@ -360,7 +360,9 @@ void Engine::WalkObjects(size_t i, size_t k, size_t end, Hook& hook) {
 template <class Hook>
 void Engine::ForEachRunning(Hook&& hook, uint8_t hooks) {
     const size_t end = objects_.size();
-    if (walkingRunning_ || hooks == 0) {  // a pass inside a pass leaves the outer's list alone
+    // The rare passes of the other hooks walk the objects, and so does a pass inside a pass
+    // (it leaves the outer pass's list alone).
+    if (walkingRunning_ || hooks == 0) {
         WalkObjects(0, 0, end, hook);
         return;
     }
