@@ -16,6 +16,7 @@ void RandomMovement::OnFrame() {
         target = FitDrawn(Vec2(randX, randY), kWanderRange, VisiblePlayArea(engine));
         shouldMove = true;
     } else if (!shouldMove) {
+        SleepFramesUntil(nextActionTime);  // the test above is all it would do until then
         return;
     }
     SceneObject& o = Object();
@@ -24,6 +25,7 @@ void RandomMovement::OnFrame() {
     if (p.x >= target.x - 1 && p.x <= target.x + 1 && p.y >= target.y - 1 &&
         p.y <= target.y + 1) {
         shouldMove = false;
+        SleepFramesUntil(nextActionTime);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <type_traits>
@@ -70,6 +71,13 @@ public:
     // Cancels every routine of this component (safe from inside one of them).
     void StopAllRoutines();
 
+    // For an OnFrame that waits on a game time of its own: the engine leaves the hook out
+    // while the game time is at most `time`, as a call would only find it has nothing to do.
+    // (Most of the board's objects wait so at most frames, and in the page each hook call
+    // costs more than the check.) Only what the component does itself may end the wait
+    // early; the engine's bookkeeping sets it awake when it joins an object.
+    void SleepFramesUntil(double time) { frameSleep_ = time; }
+
 protected:
     Component() = default;
     Component(const Component& other) : enabled_(other.enabled_) {}
@@ -97,6 +105,8 @@ private:
     bool pendingCreate_ = false;
     bool pendingFocus_ = false;
     uint32_t liveRoutines_ = 0;  // routines started and neither ended nor stopped
+    double frameSleep_ = kAwake;  // see SleepFramesUntil
+    static constexpr double kAwake = -std::numeric_limits<double>::infinity();
 };
 
 namespace detail {

@@ -230,6 +230,7 @@ void Engine::MarkDestroyed(SceneObject* o) {
     ++membersVersion_;
     physics_.Touched(*o);
     StructureChanged();
+    ++destroyMarks_;
     destroyQueue_.push_back(o);
     for (SceneObject* child : o->children_) MarkDestroyed(child);
 }
@@ -319,7 +320,6 @@ bool Engine::RunCreationHooks() {
 // --- the frame ------------------------------------------------------------------------------
 
 void Engine::RebuildRunning() {
-    running_.clear();
     frameRunning_.clear();
     fixedRunning_.clear();
     for (uint32_t i = 0; i < objects_.size(); ++i) {
@@ -328,7 +328,6 @@ void Engine::RebuildRunning() {
         for (uint32_t k = 0; k < o->components_.size(); ++k) {
             Component* c = o->components_[k].get();
             if (!c->created_ || !c->enabled_) continue;
-            running_.push_back({c, i, k});
             const uint8_t hooks = c->EveryFrameHooks();
             if (hooks & Component::kFrameHook) frameRunning_.push_back({c, i, k});
             if (hooks & Component::kFixedStepHook) fixedRunning_.push_back({c, i, k});
@@ -356,32 +355,58 @@ void Engine::WalkObjects(size_t i, size_t k, size_t end, Hook& hook) {
 }
 
 // The same walk, but while no hook switches anything on, off, in or out it runs over the
-// cached list alone; after the first change it goes on with the checked walk from there.
+// cached list alone; after the first change it goes on from there as GoOnAfterChange says.
 template <class Hook>
 void Engine::ForEachRunning(Hook&& hook, uint8_t hooks) {
     const size_t end = objects_.size();
-    if (walkingRunning_) {  // a pass inside a pass leaves the outer pass's list alone
+    // The rare passes of the other hooks walk the objects, and so does a pass inside a pass
+    // (it leaves the outer pass's list alone).
+    if (walkingRunning_ || hooks == 0) {
         WalkObjects(0, 0, end, hook);
         return;
     }
     if (runningVersion_ != structureVersion_) RebuildRunning();
     walkingRunning_ = true;
     const uint64_t version = structureVersion_;
-    // (The cut-down lists leave out only calls of the base class's empty hook.)
-    const std::vector<Running>& list = hooks == Component::kFrameHook       ? frameRunning_
-                                       : hooks == Component::kFixedStepHook ? fixedRunning_
-                                                                            : running_;
+    const uint64_t marks = destroyMarks_;
+    const std::vector<Running>& list =
+        hooks == Component::kFrameHook ? frameRunning_ : fixedRunning_;
     for (const Running& r : list) {
         hook(r.component);
         if (structureVersion_ != version) {
-            walkingRunning_ = false;
-            WalkObjects(r.object, r.index + 1, end, hook);
+            GoOnAfterChange(list, size_t(&r - list.data()), end, version, marks, hook);
             return;
         }
     }
     walkingRunning_ = false;
 }
 
+// After the hook of list[n] changed something: while the changes are only objects marked
+// destroyed, the pass goes on down the list passing over the destroyed (nothing else can
+// have changed: anything more would have counted as more than a destruction); after any
+// other change it goes on with the checked walk from there. A finished effect swept by the
+// first board object of a frame is such a destruction, and the checked walk over every
+// object after it cost more than the rest of the pass.
+template <class Hook>
+void Engine::GoOnAfterChange(const std::vector<Running>& list, size_t n, size_t end,
+                             uint64_t version, uint64_t marks, Hook& hook) {
+    for (;;) {
+        if (structureVersion_ - version != destroyMarks_ - marks) {
+            walkingRunning_ = false;
+            WalkObjects(list[n].object, list[n].index + 1, end, hook);
+            return;
+        }
+        version = structureVersion_;
+        marks = destroyMarks_;
+        for (++n; n < list.size(); ++n) {
+            if (list[n].component->object_->destroyed_) continue;
+            hook(list[n].component);
+            if (structureVersion_ != version) break;
+        }
+        if (n == list.size()) break;
+    }
+    walkingRunning_ = false;
+}
 
 void Engine::PostToMainThread(std::function<void()> task) {
     std::lock_guard<std::mutex> lock(queueMutex_);
@@ -472,7 +497,12 @@ void Engine::RunFrameSteps(double frameTime) {
         fixedAccumulator_ = 0;  // a slow frame drops the fixed steps it cannot catch up on
     }
 
-    ForEachRunning([](Component* c) { c->OnFrame(); }, Component::kFrameHook);
+    const double now = time_.time;
+    ForEachRunning(
+        [now](Component* c) {
+            if (!(now <= c->frameSleep_)) c->OnFrame();
+        },
+        Component::kFrameHook);
 
     StepRoutines(false);
     StepRoutines(true);

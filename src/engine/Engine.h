@@ -299,6 +299,10 @@ private:
     // kFixedStepHook) that the pass calls, to skip components that do not have it.
     template <class Hook>
     void ForEachRunning(Hook&& hook, uint8_t hooks = 0);
+    struct Running;
+    template <class Hook>
+    [[gnu::noinline]] void GoOnAfterChange(const std::vector<Running>& list, size_t n, size_t end,
+                                           uint64_t version, uint64_t marks, Hook& hook);
     void DeliverPlatformEvents();
     void StepRoutines(bool endOfFrame);
     // Runs the routine to its next wait and hands back its entry of routineDue_.
@@ -350,19 +354,22 @@ private:
     };
     std::vector<Pending> pendingCreate_;
     std::vector<Pending> spareCreate_;  // empty; the room RunCreationHooks hands back
-    // The components that get hooks, in hook order, with where they sit (object index in
-    // objects_, component index), valid while runningVersion_ == structureVersion_.
+    // The components that get the frame hook and the fixed-step hook (those with a hook of
+    // their own), in hook order, with where they sit (object index in objects_, component
+    // index), valid while runningVersion_ == structureVersion_. The passes of the other hooks
+    // (platform events) are rare and walk the objects.
     struct Running {
         Component* component;
         uint32_t object;
         uint32_t index;
     };
-    std::vector<Running> running_;
-    // The same, cut down to the components with a frame hook or a fixed-step hook of their own.
     std::vector<Running> frameRunning_;
     std::vector<Running> fixedRunning_;
     const uint64_t serial_;
     uint64_t structureVersion_ = 1;
+    // The steps of structureVersion_ that were objects marked destroyed: a pass that sees
+    // only those since it began can go on down its list, passing over the destroyed.
+    uint64_t destroyMarks_ = 0;
     uint64_t hierarchyVersion_ = 1;
     uint64_t runningVersion_ = 0;
     bool walkingRunning_ = false;

@@ -78,6 +78,7 @@ void SceneObject::Attached(Component* c) {
     c->created_ = false;
     c->pendingCreate_ = false;
     c->pendingFocus_ = false;
+    c->frameSleep_ = Component::kAwake;
     engine_->StructureChanged();
     c->OnAttached();
     if (!template_ && c->enabled_) engine_->QueueCreate(c);

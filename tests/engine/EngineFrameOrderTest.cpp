@@ -226,5 +226,55 @@ TEST(FrameOrder, EveryFramePassesReachEachComponentWithItsOwnHookAndNoOther) {
     EXPECT_THAT(seen, ElementsAre("fixed", "A.frame", "B.frame"));
 }
 
+
+// A component waiting on a game time of its own: its OnFrame is left out while the game time
+// is at most that time and runs in the first frame past it; its fixed steps go on meanwhile.
+// A copy starts awake, also one built in the storage of a finished copy that was asleep.
+class Dozer : public Component {
+    EVOLVE_COMPONENT(Dozer)
+public:
+    std::vector<uint64_t>* frames = nullptr;  // the frames whose OnFrame reached it
+    double until = 0;                          // at each OnFrame it sleeps until this time
+    int fixed = 0;
+    void OnFrame() override {
+        frames->push_back(GetEngine().Time().frame);
+        SleepFramesUntil(until);
+    }
+    void OnFixedStep() override { ++fixed; }
+};
+
+TEST(FrameOrder, ASleepingComponentMissesOnlyItsFramesUpToItsTime) {
+    TestWorld world;
+    world.frameTime = 0.25;  // frame n ends at game time n / 4, exactly
+    Engine& e = world.engine;
+    e.ReuseFinishedCopies(true);
+    std::vector<uint64_t> frames;
+    Dozer* d = e.CreateObject("D")->AddComponent<Dozer>();
+    d->frames = &frames;
+    d->until = 1.0;
+    world.Frames(6);
+    EXPECT_THAT(frames, ElementsAre(1, 5, 6));  // 0.5, 0.75 and 1.0 slept through
+    EXPECT_EQ(d->fixed, 6 * GameTime::kMaxFixedStepsPerFrame);  // as many as a frame takes
+    d->until = 0;
+    frames.clear();
+    world.Frames(2);
+    EXPECT_THAT(frames, ElementsAre(7, 8));
+
+    std::vector<uint64_t> copies;
+    SceneObject* original = e.CreateTemplate("T");
+    original->AddComponent<Dozer>()->frames = &copies;
+    original->GetComponent<Dozer>()->until = 100;
+    SceneObject* first = e.SpawnMoved(original, nullptr, e.Find("D"));
+    world.Frames(2);
+    EXPECT_THAT(copies, ElementsAre(9));
+    const Component* firstDozer = first->GetComponent<Dozer>();
+    e.Destroy(first);
+    world.Frame();
+    SceneObject* second = e.SpawnMoved(original, nullptr, e.Find("D"));
+    ASSERT_EQ(second->GetComponent<Dozer>(), firstDozer);  // the finished copy, used again
+    world.Frame();
+    EXPECT_THAT(copies, ElementsAre(9, 12));
+}
+
 }  // namespace
 }  // namespace evolve::test

@@ -216,6 +216,36 @@ TEST(Destroy, MarkedObjectGetsNoFurtherHooksInThatFrame) {
                 ElementsAre("First.frame", "First.destroy", "Second.destroy"));
 }
 
+// Objects destroyed by an earlier hook of a pass hear nothing more in it, while the rest of
+// the pass goes on in order; an object switched on after such a destruction still gets its
+// hook in the same pass, and one destroyed after that switch hears nothing either.
+TEST(Destroy, ObjectsDestroyedWithinAPassMissTheRestOfItAndTheRestGoesOn) {
+    HookLog log;
+    TestWorld world;
+    Engine& e = world.engine;
+    Recorder* a = MakeRecorded(e, log, "A");
+    SceneObject* b = e.CreateObject("B");
+    AddRecorder(b, log, "B1");
+    AddRecorder(b, log, "B2");
+    MakeRecorded(e, log, "BChild", b);
+    Recorder* c = MakeRecorded(e, log, "C");
+    Recorder* d = MakeRecorded(e, log, "D");
+    SceneObject* f = e.CreateObject("F");
+    AddRecorder(f, log, "F");
+    MakeRecorded(e, log, "G");
+    world.Frame();
+    d->Object().SetActive(false);
+    world.Frame();
+    a->onFrame = [&](Recorder&) { e.Destroy(b); };
+    c->onFrame = [&](Recorder&) { d->Object().SetActive(true); };
+    d->onFrame = [&](Recorder&) { e.Destroy(f); };
+    log.Clear();
+    world.Frame();
+    EXPECT_THAT(log.LinesWithout({"fixed"}),
+                ElementsAre("A.frame", "C.frame", "D.frame", "G.frame", "B1.destroy",
+                            "B2.destroy", "BChild.destroy", "F.destroy"));
+}
+
 // Every board object sweeps finished effects each frame; later sweeps in a frame look again
 // only at what may have changed. Each case leaves an effect that the first sweep had to keep
 // and a later sweep must take, beside one that plays throughout.
