@@ -30,6 +30,12 @@ public:
     int& asked;
 };
 
+std::vector<std::unique_ptr<AutoplayPlanner>> TapEveryTurn(int& asked) {
+    std::vector<std::unique_ptr<AutoplayPlanner>> planners;
+    planners.push_back(std::make_unique<AlwaysTap>(asked));
+    return planners;
+}
+
 // Where each release of the pointer happened, by frame.
 class LogReleases : public Component {
     EVOLVE_COMPONENT(LogReleases)
@@ -56,9 +62,8 @@ int RunFor(BoardWorld& w, double seconds, std::vector<std::unique_ptr<AutoplayPl
 TEST(Autoplay, NeverActsMoreThanFourTimesASecondOfGameTime) {
     BoardWorld w;
     auto* counter = w.engine.CreateObject("counter")->AddComponent<CountPresses>();
-    std::vector<std::unique_ptr<AutoplayPlanner>> planners;
     int asked = 0;
-    planners.push_back(std::make_unique<AlwaysTap>(asked));
+    std::vector<std::unique_ptr<AutoplayPlanner>> planners = TapEveryTurn(asked);
     ASSERT_EQ(RunFor(w, 30, std::move(planners)), 0);
     EXPECT_LE(counter->presses, 4 * 30);
     EXPECT_GE(counter->presses, 4 * 30 - 2);
@@ -70,9 +75,8 @@ TEST(Autoplay, NeverActsMoreThanFourTimesASecondOfGameTime) {
 TEST(Autoplay, WaitsForAScriptsGestureToLetGoOfThePointer) {
     BoardWorld w;
     auto* log = w.engine.CreateObject("log")->AddComponent<LogReleases>();
-    std::vector<std::unique_ptr<AutoplayPlanner>> planners;
     int asked = 0;
-    planners.push_back(std::make_unique<AlwaysTap>(asked));
+    std::vector<std::unique_ptr<AutoplayPlanner>> planners = TapEveryTurn(asked);
     Script script;
     std::string error;
     ASSERT_TRUE(script.Parse("drag 0 0 2 3 60\nwait 2\n", error)) << error;
