@@ -7,6 +7,13 @@
 
 namespace evolve::bench {
 
+// Runs timed by hand in milliseconds, twenty to a set, three sets (the starts and the quit):
+// `BENCHMARK(BM_X)->Apply(TwentyRunsThreeTimes)`.
+inline void TwentyRunsThreeTimes(benchmark::internal::Benchmark* b) {
+    b->Iterations(20)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime()->Unit(
+        benchmark::kMillisecond);
+}
+
 // Runs `frame` once per benchmark iteration, timing each call, and reports the slowest frame
 // beside the mean (`mean_us`, `slowest_us`): a mean alone hides the frame a player sees stutter.
 template <class Frame>

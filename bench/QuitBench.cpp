@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "FrameTimes.h"
 #include "GameInProcess.h"
 #include "platform/Log.h"
 #include "platform/PosixProcess.h"
@@ -62,12 +63,7 @@ void BM_HeadlessQuitFrameLaterLaunch(benchmark::State& state) {
     std::filesystem::remove_all(dir);
     Log::SetQuiet(false);
 }
-BENCHMARK(BM_HeadlessQuitFrameLaterLaunch)
-    ->Iterations(20)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeadlessQuitFrameLaterLaunch)->Apply(bench::TwentyRunsThreeTimes);
 
 }  // namespace
 }  // namespace evolve

@@ -17,6 +17,8 @@
 
 extern char** environ;
 
+#include "FrameTimes.h"
+
 namespace evolve {
 namespace {
 
@@ -114,24 +116,9 @@ void BM_WholeProcessLaterLaunchToFirstFrame(benchmark::State& state) {
     LaunchToFirstFrame(state, false);
 }
 // Each the same way: twenty runs, three times over.
-BENCHMARK(BM_WholeProcessSdlOnlyProgram)
-    ->Iterations(20)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WholeProcessFirstLaunchToFirstFrame)
-    ->Iterations(20)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WholeProcessLaterLaunchToFirstFrame)
-    ->Iterations(20)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeProcessSdlOnlyProgram)->Apply(bench::TwentyRunsThreeTimes);
+BENCHMARK(BM_WholeProcessFirstLaunchToFirstFrame)->Apply(bench::TwentyRunsThreeTimes);
+BENCHMARK(BM_WholeProcessLaterLaunchToFirstFrame)->Apply(bench::TwentyRunsThreeTimes);
 
 }  // namespace
 }  // namespace evolve
